@@ -1,0 +1,111 @@
+#pragma once
+// The small layer that gives Qt's widgets the behaviour the form relies on:
+//  - number and name boxes are QLineEdit: textChanged runs on every change, typed or set, and
+//    setting the text a box already holds runs nothing;
+//  - TComboBox reports only the user's own changes (typing, picking) and never completes,
+//    inserts or folds case;
+//  - TMemo holds CR LF text, appends at the cost of the appended text and passes key presses
+//    to the form before handling them;
+//  - TRadioGroup is a captioned row of exclusive choices with an item index;
+//  - Anchors keep controls at fixed distances from the edges they are anchored to.
+// Text crosses into and out of every widget as CP932 bytes.
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QButtonGroup;
+
+namespace tolvek {
+
+std::string TextOf(const QLineEdit* edit);
+void SetText(QLineEdit* edit, std::string_view cp932);
+
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+
+private:
+    QButtonGroup* buttons_;
+};
+
+class TComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TComboBox(QWidget* parent);
+    std::string Text() const;
+    void SetText(std::string_view cp932);
+
+    // Replaces the list; the text and the selection stay as they were (none).
+    void SetItems(const std::vector<std::string_view>& names);
+    // Adds an entry at the end without touching the text or the selection.
+    void AddItem(std::string_view name);
+
+signals:
+    // The user typed into the text or picked an entry (the text is already the entry's).
+    void Change();
+};
+
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* parent);
+
+    // The memo's lines, joined by CR LF.
+    std::string Text() const;
+    // Adds `cp932` after the memo's text (a CR LF in it starts a new line), then puts the caret
+    // at the end with nothing selected and scrolls it into view.
+    void AppendAndShowEnd(std::string_view cp932);
+
+signals:
+    // Before the memo handles a key; setting `key` to 0 swallows it.
+    void KeyDown(int& key, Qt::KeyboardModifiers shift);
+    // For a key that produces a character, before it is inserted; setting `ch` to 0 swallows it.
+    void KeyPress(QChar& ch);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+enum Anchor { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };
+
+// Keeps each registered control's distance to the right and bottom edges of its parent when
+// it is anchored there, stretching it when it is anchored on both sides. Distances are taken
+// whenever a control is placed through SetBounds.
+class Anchors : public QObject {
+public:
+    explicit Anchors(QWidget* client);
+    void Add(QWidget* control, int anchors);
+    void SetBounds(QWidget* control, int left, int top, int width, int height);
+    void SetBounds(QWidget* control, const QRect& bounds) {
+        SetBounds(control, bounds.x(), bounds.y(), bounds.width(), bounds.height());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Entry {
+        QPointer<QWidget> control;
+        int anchors;
+        int right;   // distance from the control's right edge to the client's
+        int bottom;  // distance from the control's bottom edge to the client's
+    };
+    void Record(Entry& entry) const;
+    void Apply(const Entry& entry) const;
+    Entry* Find(QWidget* control);
+
+    QWidget* client_;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace tolvek

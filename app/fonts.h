@@ -1,0 +1,16 @@
+#pragma once
+// The window asks for "ＭＳ Ｐゴシック" by name, as its files were designed with; on systems
+// without it, Japanese gothic fonts that are commonly installed stand in.
+
+#include <QFont>
+
+namespace tolvek {
+
+// Registers the stand-ins once per process.
+void RegisterFontSubstitutes();
+
+// The window's own font (12 pixels) and the font of its controls (19 pixels).
+QFont FormFont();
+QFont ControlFont();
+
+}  // namespace tolvek

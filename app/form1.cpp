@@ -1,0 +1,551 @@
+#include "app/form1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "app/controls.h"
+#include "app/cp932.h"
+#include "app/error_report.h"
+#include "app/fonts.h"
+#include "calc/calculation.h"
+#include "calc/player_type.h"
+#include "calc/report.h"
+#include "common/file_error.h"
+#include "common/file_io.h"
+#include "common/integer.h"
+#include "common/placeholders.h"
+#include "store/ini_file.h"
+#include "store/window_settings.h"
+
+namespace tolvek {
+namespace {
+
+const QString kCaption = QStringLiteral("Tolvek 1.3.0  \u00A9 2026 Tolvek developers");
+
+// Reads a box the way the totals do: text that does not read counts as 0.
+std::int32_t ValueOf(const QLineEdit* box) { return ReadInteger(TextOf(box)).value_or(0); }
+
+// Cleans a box for the calculation; a box whose text did not read, or read negative, is reset.
+CleanNumber CleanBox(QLineEdit* box) {
+    CleanNumber number = Clean(TextOf(box));
+    if (number.boxText) {
+        SetText(box, *number.boxText);
+    }
+    return number;
+}
+
+}  // namespace
+
+TForm1::TForm1(const QString& executablePath, QWidget* parent)
+    : QMainWindow(parent),
+      files_(DataFilePaths::Beside(QFile::encodeName(executablePath).toStdString())) {
+    setWindowTitle(kCaption);
+    setFont(FormFont());
+    CreateControls();
+    CreateMenu();
+    SetTabOrder();
+    ConnectEvents();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+// --- Building the window ----------------------------------------------------------------------
+
+QLineEdit* TForm1::NewEdit(const char* name, const QRect& bounds, const QString& text,
+                           int anchors) {
+    auto* edit = new QLineEdit(text, Client());
+    edit->setObjectName(QLatin1String(name));
+    edit->setFont(ControlFont());
+    // Boxes size their height to their font, as the packed layout expects.
+    anchors_->Add(edit, anchors);
+    anchors_->SetBounds(edit, bounds.x(), bounds.y(), bounds.width(), edit->sizeHint().height());
+    return edit;
+}
+
+QLabel* TForm1::NewLabel(const char* name, const QRect& bounds, const QString& caption) {
+    auto* label = new QLabel(caption, Client());
+    label->setObjectName(QLatin1String(name));
+    label->setFont(ControlFont());
+    label->setTextFormat(Qt::PlainText);
+    label->move(bounds.topLeft());
+    label->adjustSize();  // labels size themselves to their caption
+    return label;
+}
+
+void TForm1::CreateControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(client);
+    client->resize(kDesignClientWidth, kDesignClientHeight);
+    anchors_ = new Anchors(client);
+    const int top = AnchorLeft | AnchorTop;
+    const int topStretch = top | AnchorRight;
+
+    RadioGroup1 = new TRadioGroup(QStringLiteral("タイプ"),
+                                  {QStringLiteral("アベ(&1)"), QStringLiteral("スラ(&2)"),
+                                   QStringLiteral("スピ(&3)"), QStringLiteral("守備(&4)"),
+                                   QStringLiteral("投手(&5)")},
+                                  client);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->setFont(ControlFont());
+    RadioGroup1->SetItemIndex(0);
+    anchors_->Add(RadioGroup1, topStretch);
+    anchors_->SetBounds(RadioGroup1, 0, 0, kDesignClientWidth,
+                        std::max(49, RadioGroup1->sizeHint().height()));
+
+    const QString zero = QStringLiteral("0");
+    Label1 = NewLabel("Label1", {8, 50, 19, 19}, QStringLiteral("打"));
+    Edit1 = NewEdit("Edit1", {32, 50, 40, 27}, zero, top);
+    Label2 = NewLabel("Label2", {80, 50, 19, 19}, QStringLiteral("走"));
+    Edit2 = NewEdit("Edit2", {104, 50, 40, 27}, zero, top);
+    Label3 = NewLabel("Label3", {152, 50, 19, 19}, QStringLiteral("守"));
+    Edit3 = NewEdit("Edit3", {176, 50, 40, 27}, zero, top);
+    Label0 = NewLabel("Label0", {224, 50, 19, 19}, QStringLiteral("計"));
+    Edit0 = NewEdit("Edit0", {248, 50, 40, 27}, QStringLiteral("1"), top);
+
+    Button1 = new QPushButton(QStringLiteral("計算"), client);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setFont(FormFont());
+    anchors_->Add(Button1, topStretch);
+    anchors_->SetBounds(Button1, 296, 50, 171, 25);
+
+    Label4 = NewLabel("Label4", {8, 78, 13, 19}, QStringLiteral("ミ"));
+    Edit4 = NewEdit("Edit4", {32, 78, 40, 27}, zero, top);
+    Label5 = NewLabel("Label5", {80, 78, 19, 19}, QStringLiteral("パ"));
+    Edit5 = NewEdit("Edit5", {104, 78, 40, 27}, zero, top);
+    Label6 = NewLabel("Label6", {152, 78, 19, 19}, QStringLiteral("走"));
+    Edit6 = NewEdit("Edit6", {176, 78, 40, 27}, zero, top);
+    Label7 = NewLabel("Label7", {224, 78, 19, 19}, QStringLiteral("守"));
+    Edit7 = NewEdit("Edit7", {248, 78, 40, 27}, zero, top);
+    Label00 = NewLabel("Label00", {296, 78, 19, 19}, QStringLiteral("計"));
+    Edit00 = NewEdit("Edit00", {320, 78, 40, 27}, zero, top);
+
+    Edit8 = NewEdit("Edit8", {8, 110, 465, 27}, FromCp932(kNamePlaceholder), topStretch);
+
+    ComboBox1 = new TComboBox(client);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setFont(ControlFont());
+    ComboBox1->SetText(kSelectorPlaceholder);
+    anchors_->Add(ComboBox1, topStretch);
+    anchors_->SetBounds(ComboBox1, 8, 154, 457, ComboBox1->sizeHint().height());
+
+    Memo1 = new TMemo(client);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setFont(ControlFont());
+    anchors_->Add(Memo1, topStretch | AnchorBottom);
+    anchors_->SetBounds(Memo1, 0, 208, 480, 81);
+
+    // The totals are written by the program; the user may click into them but Tab passes by.
+    Edit0->setFocusPolicy(Qt::ClickFocus);
+    Edit00->setFocusPolicy(Qt::ClickFocus);
+}
+
+void TForm1::CreateMenu() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    // Top-level items with no submenu: choosing one runs its command at once.
+    QuitX1 = MainMenu1->addAction(QStringLiteral("終了(&X)"));
+    QuitX1->setObjectName(QStringLiteral("QuitX1"));
+    RunR1 = MainMenu1->addAction(QStringLiteral("計算(&R)"));
+    RunR1->setObjectName(QStringLiteral("RunR1"));
+    ClearC1 = MainMenu1->addAction(QStringLiteral("クリア(&C)"));
+    ClearC1->setObjectName(QStringLiteral("ClearC1"));
+}
+
+void TForm1::SetTabOrder() {
+    const QWidget* chain[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6,
+                              Edit7, Button1, Edit8, ComboBox1, Memo1};
+    QWidget* previous = RadioGroup1;
+    for (const QWidget* next : chain) {
+        QWidget::setTabOrder(previous, const_cast<QWidget*>(next));
+        previous = const_cast<QWidget*>(next);
+    }
+}
+
+void TForm1::ConnectEvents() {
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(RunR1, &QAction::triggered, this, &TForm1::RunR1Click);
+    connect(QuitX1, &QAction::triggered, this, &TForm1::QuitX1Click);
+    connect(ClearC1, &QAction::triggered, this, &TForm1::ClearC1Click);
+    connect(ComboBox1, &TComboBox::Change, this, &TForm1::ComboBox1Change);
+    for (QLineEdit* count : {Edit1, Edit2, Edit3}) {
+        connect(count, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+    }
+    for (QLineEdit* ability : {Edit4, Edit5, Edit6, Edit7}) {
+        connect(ability, &QLineEdit::textChanged, this, &TForm1::Edit4Change);
+    }
+    connect(Memo1, &TMemo::KeyDown, this, &TForm1::Memo1KeyDown);
+    connect(Memo1, &TMemo::KeyPress, this, &TForm1::Memo1KeyPress);
+}
+
+void TForm1::SetClientSize(int width, int height) {
+    layout()->activate();  // so that the client's geometry reflects the menu bar
+    const QSize extra = size() - Client()->size();
+    resize(width + extra.width(), height + extra.height());
+    layout()->activate();
+}
+
+// --- Start-up ---------------------------------------------------------------------------------
+
+void TForm1::FormCreate() {
+    RightAlignNumberBoxes();
+    LoadRoster();
+    ListRoster();
+    ApplyWindowSettings();
+    LoadTemplate();
+}
+
+void TForm1::ReportFailure(const std::exception& error) {
+    ShowErrorReport(this, QString::fromUtf8(error.what()));
+}
+
+void TForm1::RightAlignNumberBoxes() {
+    for (QLineEdit* box : {Edit0, Edit00, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}) {
+        box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+void TForm1::LoadRoster() {
+    roster_.emplace();
+    if (!RegularFileExists(files_.roster)) {
+        roster_->Assign(BuiltInRoster());
+        return;
+    }
+    TStringList lines;
+    try {
+        lines.LoadFromFile(files_.roster);
+    } catch (const FileError& error) {
+        // Go on with an empty roster; the file is left as it is at close (see SaveRoster).
+        rosterUnreadable_ = true;
+        ReportFailure(error);
+        return;
+    }
+    roster_->Assign(std::move(lines));
+}
+
+void TForm1::ListRoster() {
+    std::vector<std::string_view> names;
+    for (const std::string& line : roster_->Lines().Lines()) {
+        if (const auto name = DisplayName(line)) {
+            names.push_back(*name);
+        }
+    }
+    ComboBox1->SetItems(names);
+}
+
+void TForm1::ApplyWindowSettings() {
+    SetClientSize(kDesignClientWidth, kDesignClientHeight);
+    if (!RegularFileExists(files_.settings)) {
+        return;
+    }
+    const WindowSettings settings = ReadWindowSettings(TIniFile(files_.settings));
+    if (settings.left) {
+        move(*settings.left, pos().y());
+    }
+    if (settings.top) {
+        move(pos().x(), *settings.top);
+    }
+    if (settings.clientWidth) {
+        SetClientSize(*settings.clientWidth, Client()->height());
+    }
+    if (settings.clientHeight) {
+        SetClientSize(Client()->width(), *settings.clientHeight);
+    }
+}
+
+void TForm1::LoadTemplate() {
+    template_.SetText(BuiltInTemplateText());
+    if (!RegularFileExists(files_.templ)) {
+        return;
+    }
+    try {
+        template_.LoadFromFile(files_.templ);
+    } catch (const FileError& error) {
+        // Reports use the built-in template; the unreadable file is never overwritten.
+        templateUnreadable_ = true;
+        ReportFailure(error);
+    }
+}
+
+// --- Showing ----------------------------------------------------------------------------------
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TForm1::FormShow() { ArrangeControls(); }
+
+void TForm1::ArrangeControls() {
+    layout()->activate();
+    const int clientWidth = Client()->width();
+    const int clientHeight = Client()->height();
+    const auto setTop = [this](QWidget* control, int top) {
+        anchors_->SetBounds(control, control->x(), top, control->width(), control->height());
+    };
+
+    int y = RadioGroup1->height() + 1;
+    for (QWidget* c : std::initializer_list<QWidget*>{Label1, Edit1, Label2, Edit2, Label3, Edit3,
+                                                       Label0, Edit0, Button1}) {
+        setTop(c, y);
+    }
+    y += Edit1->height() + 1;
+    for (QWidget* c : std::initializer_list<QWidget*>{Label4, Edit4, Label5, Edit5, Label6, Edit6,
+                                                       Label7, Edit7, Label00, Edit00}) {
+        setTop(c, y);
+    }
+    y += Edit4->height() + 1;
+    anchors_->SetBounds(Edit8, 0, y, clientWidth, Edit8->height());
+    y += Edit8->height() + 1;
+    anchors_->SetBounds(ComboBox1, 0, y, clientWidth, ComboBox1->height());
+    y += ComboBox1->height() + 1;
+    anchors_->SetBounds(Memo1, 0, y, clientWidth, clientHeight - y);
+
+    // Both rows share the columns, each measured on the first row's control (or Label7).
+    const auto setLeft = [this](QWidget* control, int left) {
+        anchors_->SetBounds(control, left, control->y(), control->width(), control->height());
+    };
+    int x = 2;
+    setLeft(Label1, x), setLeft(Label4, x);
+    x += Label1->width() + 2;
+    setLeft(Edit1, x), setLeft(Edit4, x);
+    x += Edit1->width() + 2;
+    setLeft(Label2, x), setLeft(Label5, x);
+    x += Label2->width() + 2;
+    setLeft(Edit2, x), setLeft(Edit5, x);
+    x += Edit2->width() + 2;
+    setLeft(Label3, x), setLeft(Label6, x);
+    x += Label3->width() + 2;
+    setLeft(Edit3, x), setLeft(Edit6, x);
+    x += Edit3->width() + 2;
+    setLeft(Label7, x), setLeft(Label0, x);
+    x += Label7->width() + 2;
+    setLeft(Edit7, x), setLeft(Edit0, x);
+    x += Edit7->width() + 2;
+    anchors_->SetBounds(Button1, x, Button1->y(), clientWidth - x - 2, Button1->height());
+    setLeft(Label00, x);
+    x += Label00->width() + 2;
+    setLeft(Edit00, x);
+}
+
+// --- Commands ---------------------------------------------------------------------------------
+
+void TForm1::Button1Click() { Calculate(); }
+
+void TForm1::RunR1Click() { Calculate(); }
+
+void TForm1::QuitX1Click() { close(); }
+
+void TForm1::Calculate() {
+    // Clean and compute. Each reset box runs its change event, so the totals follow.
+    const CleanNumber bat = CleanBox(Edit1);
+    const CleanNumber run = CleanBox(Edit2);
+    const CleanNumber def = CleanBox(Edit3);
+    const CleanNumber meet = CleanBox(Edit4);
+    const CleanNumber power = CleanBox(Edit5);
+    const CleanNumber speed = CleanBox(Edit6);
+    const CleanNumber defense = CleanBox(Edit7);
+    const int type = RadioGroup1->ItemIndex();
+    const Abilities gains = Gains(type, {bat.value, run.value, def.value});
+    const Abilities next = NewValues({meet.value, power.value, speed.value, defense.value}, gains);
+
+    // Fill the template and append the report.
+    const ReportValues values{ReportName(TextOf(Edit8), ComboBox1->Text()),
+                              std::string(PlayerTypeAt(type).reportName),
+                              bat.text,
+                              run.text,
+                              def.text,
+                              meet.text,
+                              power.text,
+                              speed.text,
+                              defense.text,
+                              gains,
+                              next};
+    Memo1->AppendAndShowEnd(FillTemplate(template_.Text(), values));
+
+    StorePlayer();
+}
+
+void TForm1::StorePlayer() {
+    const std::string name = TextOf(Edit8);
+    if (!IsEntered(name, kNamePlaceholder) || roster_->Find(name)) {
+        return;
+    }
+    ComboBox1->AddItem(name);
+    roster_->Append(PlayerLine(name, RadioGroup1->ItemIndex(), TextOf(Edit4), TextOf(Edit5),
+                               TextOf(Edit6), TextOf(Edit7)));
+    SetText(Edit8, kNamePlaceholder);
+}
+
+void TForm1::ComboBox1Change() {
+    if (IsEntered(TextOf(Edit8), kNamePlaceholder)) {
+        SetText(Edit8, kNamePlaceholder);
+    }
+    const auto index = roster_->Find(ComboBox1->Text());
+    if (!index) {
+        return;
+    }
+    const RecalledPlayer player = ReadPlayerFields(roster_->Lines()[*index]);
+    if (player.typeIndex) {
+        RadioGroup1->SetItemIndex(*player.typeIndex);
+    }
+    SetText(Edit4, player.meet);
+    SetText(Edit5, player.power);
+    SetText(Edit6, player.run);
+    SetText(Edit7, player.defense);
+}
+
+void TForm1::Edit1Change() {
+    const std::int32_t sum = WrapAdd(WrapAdd(ValueOf(Edit1), ValueOf(Edit2)), ValueOf(Edit3));
+    SetText(Edit0, DecimalText(WrapAdd(sum, 1)));
+}
+
+void TForm1::Edit4Change() {
+    const std::int32_t sum = WrapAdd(WrapAdd(ValueOf(Edit4), ValueOf(Edit5)),
+                                     WrapAdd(ValueOf(Edit6), ValueOf(Edit7)));
+    SetText(Edit00, DecimalText(sum));
+}
+
+void TForm1::ClearC1Click() {
+    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}) {
+        SetText(box, "0");
+    }
+    SetText(Edit8, kNamePlaceholder);
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->SetText(kSelectorPlaceholder);
+}
+
+void TForm1::Memo1KeyDown(int& key, Qt::KeyboardModifiers shift) {
+    const auto held = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key == Qt::Key_A && held == Qt::ControlModifier) {
+        Memo1->selectAll();
+    }
+}
+
+void TForm1::Memo1KeyPress(QChar& key) {
+    // Ctrl+A types the control character 1; it must not reach the text.
+    if (key == QChar(1)) {
+        key = QChar(0);
+    }
+}
+
+// --- Closing ----------------------------------------------------------------------------------
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (!FormClose()) {
+        event->ignore();
+        return;
+    }
+    closed_ = true;
+    event->accept();
+}
+
+bool TForm1::FormClose() {
+    while (true) {
+        if (rosterPending_) rosterPending_ = !SaveRoster();
+        if (settingsPending_) settingsPending_ = !WriteWindowSettings();
+        if (templatePending_) templatePending_ = !SaveTemplate();
+        if (!rosterPending_ && !settingsPending_ && !templatePending_) {
+            break;
+        }
+        const AfterFailedSave choice = AskAfterFailedSave();
+        if (choice == AfterFailedSave::CloseWithoutSaving) {
+            break;
+        }
+        if (choice == AfterFailedSave::KeepOpen) {
+            // Nothing is released; a later close writes every file again.
+            rosterPending_ = settingsPending_ = templatePending_ = true;
+            return false;
+        }
+    }
+    roster_.reset();
+    return true;
+}
+
+bool TForm1::SaveRoster() {
+    try {
+        if (rosterUnreadable_) {
+            if (roster_->Lines().Empty()) {
+                return true;  // nothing new to add; the file stays as it is
+            }
+            // Players stored this session go after the file's own lines, once it can be read.
+            TStringList merged;
+            if (RegularFileExists(files_.roster)) {
+                merged.LoadFromFile(files_.roster);
+            }
+            for (const std::string& line : roster_->Lines().Lines()) {
+                merged.Add(line);
+            }
+            merged.SaveToFile(files_.roster);
+            roster_->Assign(std::move(merged));
+            rosterUnreadable_ = false;
+            ListRoster();
+            return true;
+        }
+        roster_->Lines().SaveToFile(files_.roster);
+        return true;
+    } catch (const FileError& error) {
+        ReportFailure(error);
+        return false;
+    }
+}
+
+bool TForm1::WriteWindowSettings() {
+    try {
+        TIniFile ini(files_.settings);
+        tolvek::WriteWindowSettings(ini, x(), y(), Client()->width(), Client()->height());
+        return true;
+    } catch (const FileError& error) {
+        ReportFailure(error);
+        return false;
+    }
+}
+
+bool TForm1::SaveTemplate() {
+    if (templateUnreadable_) {
+        return true;  // the file that could not be read keeps its contents
+    }
+    try {
+        template_.SaveToFile(files_.templ);
+        return true;
+    } catch (const FileError& error) {
+        ReportFailure(error);
+        return false;
+    }
+}
+
+TForm1::AfterFailedSave TForm1::AskAfterFailedSave() {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvek"),
+                    QStringLiteral("保存できなかったファイルがあります。\n"
+                                   "「再試行」でもう一度保存します。"
+                                   "「保存せずに終了」を選ぶと、保存できなかった内容は失われます。"),
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* retry = box.addButton(QStringLiteral("再試行(&R)"), QMessageBox::AcceptRole);
+    QPushButton* discard =
+        box.addButton(QStringLiteral("保存せずに終了(&D)"), QMessageBox::DestructiveRole);
+    QPushButton* keep = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(retry);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (box.clickedButton() == retry) return AfterFailedSave::Retry;
+    if (box.clickedButton() == discard) return AfterFailedSave::CloseWithoutSaving;
+    return AfterFailedSave::KeepOpen;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,145 @@
+#pragma once
+// The main window. Data flow:
+//
+//   typing, clicks ──> controls (Unicode) ──CP932──> calc:: Clean / Gains / FillTemplate ──┐
+//                                                                                         │
+//   tolvekf.txt ──> TemplateList ─────────────────────────────────────────────────────────┤
+//                                                                                         v
+//   tolvek.txt <──> RosterList (store::Roster) <── store a new player ◄── Memo1 ◄── report
+//        │                │
+//        └── names ──> ComboBox1 ── the user picks or types a name ──> recall into the boxes
+//
+//   tolvek.ini <──> store::TIniFile: the window's position and client size
+//
+// The core libraries return results or throw FileError; only this form shows anything.
+
+#include <QMainWindow>
+#include <optional>
+#include <string>
+
+#include "common/data_files.h"
+#include "common/string_list.h"
+#include "store/roster.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
+
+namespace tolvek {
+
+class Anchors;
+class TComboBox;
+class TMemo;
+class TRadioGroup;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // `executablePath` decides where the data files are: beside it, named after it.
+    explicit TForm1(const QString& executablePath, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, under the names the rest of the program and its files use.
+    QMenuBar* MainMenu1;
+    QAction* QuitX1;
+    QAction* RunR1;
+    QAction* ClearC1;
+    QPushButton* Button1;
+    TMemo* Memo1;
+    TRadioGroup* RadioGroup1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    TComboBox* ComboBox1;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    QLineEdit* Edit5;
+    QLineEdit* Edit6;
+    QLineEdit* Edit7;
+    QLineEdit* Edit8;
+    QLabel* Label0;
+    QLineEdit* Edit0;
+    QLabel* Label00;
+    QLineEdit* Edit00;
+
+    const DataFilePaths& Files() const { return files_; }
+    // The client area: the window below its menu bar.
+    QWidget* Client() const { return centralWidget(); }
+    void SetClientSize(int width, int height);
+
+    // Read-only views for whoever needs to look (the tests, the benchmarks).
+    const Roster* RosterList() const { return roster_ ? &*roster_ : nullptr; }
+    const TStringList& TemplateList() const { return template_; }
+
+private slots:
+    void FormCreate();
+    void FormShow();
+    void Button1Click();
+    void RunR1Click();
+    void QuitX1Click();
+    void ClearC1Click();
+    void ComboBox1Change();
+    void Edit1Change();
+    void Edit4Change();
+    void Memo1KeyDown(int& key, Qt::KeyboardModifiers shift);
+    void Memo1KeyPress(QChar& key);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Building the window.
+    void CreateControls();
+    void CreateMenu();
+    void SetTabOrder();
+    void ConnectEvents();
+    QLineEdit* NewEdit(const char* name, const QRect& bounds, const QString& text, int anchors);
+    QLabel* NewLabel(const char* name, const QRect& bounds, const QString& caption);
+
+    // Start-up steps; each reports its own failure and the rest still run.
+    void RightAlignNumberBoxes();
+    void LoadRoster();
+    void ListRoster();
+    void ApplyWindowSettings();
+    void LoadTemplate();
+
+    // Close steps; each returns false when its file could not be written.
+    bool FormClose();
+    bool SaveRoster();
+    bool WriteWindowSettings();
+    bool SaveTemplate();
+    // What the user chose after a file could not be saved at close.
+    enum class AfterFailedSave { Retry, CloseWithoutSaving, KeepOpen };
+    AfterFailedSave AskAfterFailedSave();
+
+    void ArrangeControls();
+    void Calculate();
+    void StorePlayer();
+
+    void ReportFailure(const std::exception& error);
+
+    DataFilePaths files_;
+    Anchors* anchors_ = nullptr;
+
+    std::optional<Roster> roster_;    // exists from start-up until the window has closed
+    bool rosterUnreadable_ = false;   // the roster file exists but could not be read
+    TStringList template_;
+    bool templateUnreadable_ = false;  // the template file exists but could not be read
+
+    // Close steps still to do; a step that succeeded is not repeated by a retry.
+    bool rosterPending_ = true;
+    bool settingsPending_ = true;
+    bool templatePending_ = true;
+    bool closed_ = false;
+};
+
+}  // namespace tolvek

@@ -1,0 +1,59 @@
+#include "calc/report.h"
+
+#include <array>
+#include <utility>
+
+#include "common/integer.h"
+#include "common/placeholders.h"
+#include "common/text.h"
+
+namespace tolvek {
+
+std::string_view BuiltInTemplateText() {
+    return "[name] [type]\r\n"
+           // 打 [bat], 走 [run], 守 [def]
+           "\x91\xC5 [bat], \x91\x96 [run], \x8E\xE7 [def]\r\n"
+           // ミ [m1], パ [p1], 走 [r1], 守 [d1]
+           "\x83~ [m1], \x83p [p1], \x91\x96 [r1], \x8E\xE7 [d1]\r\n"
+           // ミ [m2], パ [p2], 走 [r2], 守 [d2]
+           "\x83~ [m2], \x83p [p2], \x91\x96 [r2], \x8E\xE7 [d2]\r\n";
+}
+
+std::string ReportName(std::string_view nameBox, std::string_view selector) {
+    if (IsEntered(nameBox, kNamePlaceholder)) {
+        return std::string(nameBox);
+    }
+    if (IsEntered(selector, kSelectorPlaceholder)) {
+        return std::string(selector);
+    }
+    return {};
+}
+
+std::string FillTemplate(std::string_view templateText, const ReportValues& v) {
+    const std::array<std::pair<std::string_view, std::string>, 17> replacements{{
+        {"[name]", v.name},
+        {"[type]", v.typeName},
+        {"[bat]", v.bat},
+        {"[run]", v.run},
+        {"[def]", v.def},
+        {"[m0]", v.meet0},
+        {"[p0]", v.power0},
+        {"[r0]", v.run0},
+        {"[d0]", v.defense0},
+        {"[m1]", DecimalText(v.gains.meet)},
+        {"[p1]", DecimalText(v.gains.power)},
+        {"[r1]", DecimalText(v.gains.run)},
+        {"[d1]", DecimalText(v.gains.defense)},
+        {"[m2]", DecimalText(v.next.meet)},
+        {"[p2]", DecimalText(v.next.power)},
+        {"[r2]", DecimalText(v.next.run)},
+        {"[d2]", DecimalText(v.next.defense)},
+    }};
+    std::string text(templateText);
+    for (const auto& [placeholder, value] : replacements) {
+        text = ReplaceAll(text, placeholder, value);
+    }
+    return text;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,33 @@
+#pragma once
+// The report: a user-editable template whose placeholders are filled with one calculation's
+// values. All text here is CP932 bytes.
+
+#include <string>
+#include <string_view>
+
+#include "calc/calculation.h"
+
+namespace tolvek {
+
+// The template used when there is no template file, one line per entry.
+std::string_view BuiltInTemplateText();
+
+// The name a report carries: the name box when it holds an entry, else the selector when it
+// holds one, else nothing.
+std::string ReportName(std::string_view nameBox, std::string_view selector);
+
+struct ReportValues {
+    std::string name;
+    std::string typeName;
+    std::string bat, run, def;          // cleaned counts as text
+    std::string meet0, power0, run0, defense0;  // cleaned current abilities as text
+    Abilities gains;
+    Abilities next;
+};
+
+// Replaces the seventeen placeholders in a fixed order: [name] [type] [bat] [run] [def]
+// [m0] [p0] [r0] [d0] [m1] [p1] [r1] [d1] [m2] [p2] [r2] [d2]. Each replacement works on the
+// text the previous one produced, so a value inserted early is searched by the later ones.
+std::string FillTemplate(std::string_view templateText, const ReportValues& values);
+
+}  // namespace tolvek

@@ -1,0 +1,89 @@
+#include "store/roster.h"
+
+#include "common/text.h"
+
+namespace tolvek {
+
+TStringList BuiltInRoster() {
+    TStringList list;
+    // 朝霧ほの 3=5 80 60 70 90
+    list.Add("\x92\xA9\x96\xB6\x82\xD9\x82\xCC 3=5 80 60 70 90");
+    // 柊木みそら 4=3 90 70 160 140
+    list.Add("\x95" "A\x96\xD8\x82\xDD\x82\xBB\x82\xE7 4=3 90 70 160 140");
+    // 鳴海ことね 4=3 80 70 240 110
+    list.Add("\x96\xC2\x8A" "C\x82\xB1\x82\xC6\x82\xCB 4=3 80 70 240 110");
+    return list;
+}
+
+std::optional<std::string_view> DisplayName(std::string_view line) {
+    const std::size_t pos = Search(line, "=");
+    if (pos > 1) {
+        return line.substr(0, pos - 1);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Splits off the text before the first blank and drops it with the blank; with no blank the
+// field is empty and the rest stays whole.
+std::string TakeField(std::string& rest) {
+    const std::size_t blank = Search(rest, " ");
+    if (blank == 0) {
+        return {};
+    }
+    std::string field = rest.substr(0, blank - 1);
+    rest.erase(0, blank);
+    return field;
+}
+
+}  // namespace
+
+RecalledPlayer ReadPlayerFields(std::string_view line) {
+    RecalledPlayer player;
+    const std::size_t eq = Search(line, "=");
+    std::string rest = ReplaceAll(line.substr(eq), "  ", " ");
+    const std::string type = TakeField(rest);
+    if (type.size() == 1 && type[0] >= '1' && type[0] <= '5') {
+        player.typeIndex = type[0] - '1';
+    }
+    player.meet = TakeField(rest);
+    player.power = TakeField(rest);
+    player.run = TakeField(rest);
+    const std::size_t blank = Search(rest, " ");
+    player.defense = blank == 0 ? rest : rest.substr(0, blank - 1);
+    return player;
+}
+
+std::string PlayerLine(std::string_view name, int typeIndex, std::string_view meet,
+                       std::string_view power, std::string_view run, std::string_view defense) {
+    std::string line(name);
+    line += '=';
+    line += std::to_string(typeIndex + 1);
+    for (const std::string_view field : {meet, power, run, defense}) {
+        line += ' ';
+        line += field;
+    }
+    return line;
+}
+
+void Roster::Assign(TStringList lines) { lines_ = std::move(lines); }
+
+std::optional<std::size_t> Roster::Find(std::string_view name) const {
+    std::string key(name);
+    key += '=';
+    const auto& lines = lines_.Lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (BeginsWith(lines[i], key)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t Roster::Append(std::string line) {
+    lines_.Add(std::move(line));
+    return lines_.Count() - 1;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,34 @@
+#pragma once
+// What the settings file says about the main window, and what is written back at close. The
+// window applies the result; nothing here knows about windows.
+
+#include <cstdint>
+#include <optional>
+
+#include "store/ini_file.h"
+
+namespace tolvek {
+
+// The client size the window is designed for, at 96 pixels per inch.
+inline constexpr std::int32_t kDesignClientWidth = 480;
+inline constexpr std::int32_t kDesignClientHeight = 320;
+
+// What to set on the window; an empty field leaves that part as it is.
+struct WindowSettings {
+    std::optional<std::int32_t> left, top, clientWidth, clientHeight;
+    friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
+};
+
+// Without a settings file: the design client size, exactly, and the position the system picks.
+// With one: "Left" and "Top" of section "Main" unless they are -99, "Width" when it is 480 or
+// more, "Height" when it is 320 or more, each judged on its own; a missing key or a value that
+// does not read leaves its part as it is. No check against the screen is made.
+WindowSettings ReadWindowSettings(const TIniFile& ini);
+
+// Writes "Left", "Top", "Width" and "Height" into section "Main", in that order and each with
+// its own write, so that a failure is raised at the first key that cannot be written
+// (FileError with Kind::IniWrite).
+void WriteWindowSettings(TIniFile& ini, std::int32_t left, std::int32_t top,
+                         std::int32_t clientWidth, std::int32_t clientHeight);
+
+}  // namespace tolvek

@@ -1,0 +1,147 @@
+#include "form_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include "app/controls.h"
+#include "app/cp932.h"
+
+namespace tolvek::testing {
+
+std::string Sjis(const QString& text) { return ToCp932(text); }
+QString Unicode(const std::string& cp932) { return FromCp932(cp932); }
+
+DialogWatcher::DialogWatcher() {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, &DialogWatcher::Poll);
+    timer_.start();
+}
+
+DialogWatcher::~DialogWatcher() { timer_.stop(); }
+
+void DialogWatcher::Expect(const QString& button) { expected_.push_back(button); }
+
+void DialogWatcher::Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) {
+        return;
+    }
+    SeenDialog seen{box->windowTitle(), box->text(), box->icon(), {}};
+    for (QAbstractButton* button : box->buttons()) {
+        seen.buttons << button->text();
+    }
+    seen_.push_back(seen);
+    if (expected_.empty()) {
+        ADD_FAILURE() << "unexpected message box: " << seen.text.toStdString();
+        box->reject();
+        box->done(QMessageBox::Cancel);
+        return;
+    }
+    const QString wanted = expected_.front();
+    expected_.pop_front();
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text().contains(wanted)) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "message box has no button " << wanted.toStdString();
+    box->done(QMessageBox::Cancel);
+}
+
+void FormTest::SetUp() {
+    ASSERT_TRUE(dir_.isValid());
+    dialogs_ = std::make_unique<DialogWatcher>();
+}
+
+void FormTest::TearDown() {
+    if (form_) {
+        // Whatever the test left open is discarded without saving questions.
+        form_->hide();
+        form_.reset();
+    }
+    EXPECT_EQ(dialogs_->PendingExpectations(), 0) << "an expected message box never opened";
+    dialogs_.reset();
+}
+
+QString FormTest::ExecutablePath() const { return dir_.filePath(QStringLiteral("tolvek")); }
+std::string FormTest::RosterPath() const { return dir_.filePath("tolvek.txt").toStdString(); }
+std::string FormTest::SettingsPath() const { return dir_.filePath("tolvek.ini").toStdString(); }
+std::string FormTest::TemplatePath() const { return dir_.filePath("tolvekf.txt").toStdString(); }
+
+void FormTest::WriteFile(const std::string& path, const std::string& bytes) const {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+std::string FormTest::ReadFile(const std::string& path) const {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    return file.readAll().toStdString();
+}
+
+bool FormTest::Exists(const std::string& path) const {
+    return QFile::exists(QString::fromStdString(path));
+}
+
+TForm1& FormTest::Open() {
+    form_ = std::make_unique<TForm1>(ExecutablePath());
+    form_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    return *form_;
+}
+
+bool FormTest::Close() {
+    const bool closed = form_->close();
+    if (closed) {
+        form_.reset();
+    }
+    return closed;
+}
+
+TForm1& FormTest::Reopen() {
+    EXPECT_TRUE(Close());
+    return Open();
+}
+
+void FormTest::Type(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_Delete);
+    } else {
+        QTest::keyClicks(box, text);
+    }
+}
+
+void FormTest::TypeInto(QWidget* widget, const QString& text) { QTest::keyClicks(widget, text); }
+
+void FormTest::ClickCalculate() { QTest::mouseClick(form_->Button1, Qt::LeftButton); }
+
+void FormTest::ChooseMenu(QAction* action) {
+    QMenuBar* bar = form_->MainMenu1;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
+}
+
+QString FormTest::MemoText() const { return Unicode(form_->Memo1->Text()); }
+
+}  // namespace tolvek::testing
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Window tests build the real TForm1 on Qt's offscreen platform, with its data files in a
+// temporary folder, and type and click with Qt Test. A message box that a test did not expect
+// fails the test and is closed, so no test can hang on a modal dialog.
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+
+class QLineEdit;
+class QWidget;
+
+namespace tolvek::testing {
+
+// Unicode test text as the CP932 bytes the data files hold.
+std::string Sjis(const QString& text);
+QString Unicode(const std::string& cp932);
+
+struct SeenDialog {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QStringList buttons;
+};
+
+// Answers modal message boxes while a test runs. Each expected box is answered by clicking
+// the button whose text contains `button`; any other box is recorded, closed and fails the
+// test.
+class DialogWatcher : public QObject {
+public:
+    DialogWatcher();
+    ~DialogWatcher() override;
+    void Expect(const QString& button);
+    const std::vector<SeenDialog>& Seen() const { return seen_; }
+    int PendingExpectations() const { return static_cast<int>(expected_.size()); }
+
+private:
+    void Poll();
+    QTimer timer_;
+    std::deque<QString> expected_;
+    std::vector<SeenDialog> seen_;
+};
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString ExecutablePath() const;
+    std::string RosterPath() const;
+    std::string SettingsPath() const;
+    std::string TemplatePath() const;
+
+    void WriteFile(const std::string& path, const std::string& bytes) const;
+    std::string ReadFile(const std::string& path) const;
+    bool Exists(const std::string& path) const;
+
+    // Builds the window (which runs the start-up sequence) and shows it.
+    TForm1& Open();
+    // Closes the window through its normal close path; true when it closed.
+    bool Close();
+    // Closes and opens again, as a second run of the program would.
+    TForm1& Reopen();
+
+    // Replaces a box's text by typing, as the user would.
+    void Type(QLineEdit* box, const QString& text);
+    void TypeInto(QWidget* widget, const QString& text);
+    void ClickCalculate();
+    void ChooseMenu(QAction* action);
+    QString MemoText() const;
+
+    QTemporaryDir dir_;
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<DialogWatcher> dialogs_;
+};
+
+}  // namespace tolvek::testing
