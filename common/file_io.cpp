@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <random>
 
@@ -21,6 +22,15 @@ namespace fs = std::filesystem;
 
 namespace tolvek {
 namespace {
+
+FileFaultHook& FaultHook() {
+    static FileFaultHook hook;
+    return hook;
+}
+
+bool Faulted(FileOperation operation, const std::string& path) {
+    return FaultHook() && FaultHook()(operation, path);
+}
 
 // The file a save must replace: the target of a symbolic link rather than the link itself.
 fs::path SaveTarget(const std::string& path) {
@@ -76,6 +86,8 @@ mode_t ModeForNewFile(const fs::path& target) {
 
 }  // namespace
 
+void SetFileFaultHook(FileFaultHook hook) { FaultHook() = std::move(hook); }
+
 bool RegularFileExists(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(fs::path(path), ec);
@@ -83,10 +95,17 @@ bool RegularFileExists(const std::string& path) {
 
 std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(fs::path(path), std::ios::binary);
-    if (!in) {
+    if (!in || Faulted(FileOperation::Read, path)) {
         throw FileError(FileError::Kind::Open, path);
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        // The stream buffer reports a failed read (a folder, an I/O error) by throwing, not
+        // through the stream's state.
+        throw FileError(FileError::Kind::Open, path);
+    }
     if (in.bad()) {
         throw FileError(FileError::Kind::Open, path);
     }
@@ -100,9 +119,11 @@ void ReplaceFileBytes(const std::string& path, std::string_view bytes) {
     {
         std::ofstream out(fs::path(temp), std::ios::binary | std::ios::trunc);
         if (!out) throw FileError(FileError::Kind::Create, path);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const bool faulted = Faulted(FileOperation::Replace, path);
+        const std::string_view part = faulted ? bytes.substr(0, bytes.size() / 2) : bytes;
+        out.write(part.data(), static_cast<std::streamsize>(part.size()));
         out.flush();
-        if (!out) {
+        if (!out || faulted) {
             out.close();
             std::remove(temp.c_str());
             throw FileError(FileError::Kind::Write, path);
@@ -119,7 +140,9 @@ void ReplaceFileBytes(const std::string& path, std::string_view bytes) {
     if (fd < 0) {
         throw FileError(FileError::Kind::Create, path);
     }
-    const bool written = WriteAll(fd, bytes) && ::fchmod(fd, ModeForNewFile(target)) == 0 &&
+    const bool faulted = Faulted(FileOperation::Replace, path);
+    const bool written = WriteAll(fd, faulted ? bytes.substr(0, bytes.size() / 2) : bytes) &&
+                         !faulted && ::fchmod(fd, ModeForNewFile(target)) == 0 &&
                          ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and crash-safe whole-file replacement. Every data file goes through here.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,12 @@ std::string ReadFileBytes(const std::string& path);
 // Throws FileError(Create) when the file cannot be created or replaced and FileError(Write)
 // when writing stops short.
 void ReplaceFileBytes(const std::string& path, std::string_view bytes);
+
+// A seam for fault-injection tests: when the hook returns true for an operation on a path, that
+// operation fails as a broken disk or a locked file would make it fail. A failing replace
+// writes part of the bytes to its temporary file first, so the clean-up path runs for real.
+enum class FileOperation { Read, Replace };
+using FileFaultHook = std::function<bool(FileOperation operation, const std::string& path)>;
+void SetFileFaultHook(FileFaultHook hook);
 
 }  // namespace tolvek

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QMenuBar>
@@ -11,6 +12,7 @@
 
 #include "app/controls.h"
 #include "app/cp932.h"
+#include "common/file_io.h"
 
 namespace tolvek::testing {
 
@@ -61,6 +63,7 @@ void FormTest::SetUp() {
 }
 
 void FormTest::TearDown() {
+    SetFileFaultHook(nullptr);
     if (form_) {
         // Whatever the test left open is discarded without saving questions.
         form_->hide();
@@ -89,6 +92,18 @@ std::string FormTest::ReadFile(const std::string& path) const {
     }
     return file.readAll().toStdString();
 }
+
+std::string FormTest::Fixture(const std::string& name) const {
+    return ReadFile(std::string(TOLVEK_TEST_DATA) + "/app/" + name);
+}
+
+void FormTest::FailOn(FileOperation operation, const std::string& path) {
+    SetFileFaultHook([operation, path](FileOperation op, const std::string& p) {
+        return op == operation && p == path;
+    });
+}
+
+void FormTest::HealFiles() { SetFileFaultHook(nullptr); }
 
 bool FormTest::Exists(const std::string& path) const {
     return QFile::exists(QString::fromStdString(path));
@@ -120,11 +135,24 @@ void FormTest::Type(QLineEdit* box, const QString& text) {
     if (text.isEmpty()) {
         QTest::keyClick(box, Qt::Key_Delete);
     } else {
-        QTest::keyClicks(box, text);
+        TypeInto(box, text);
     }
 }
 
-void FormTest::TypeInto(QWidget* widget, const QString& text) { QTest::keyClicks(widget, text); }
+void FormTest::TypeInto(QWidget* widget, const QString& text) {
+    bool ascii = true;
+    for (const QChar c : text) {
+        ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    }
+    if (ascii) {
+        QTest::keyClicks(widget, text);
+        return;
+    }
+    // Japanese arrives through an input method, which commits the composed text at once.
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(widget, &commit);
+}
 
 void FormTest::ClickCalculate() { QTest::mouseClick(form_->Button1, Qt::LeftButton); }
 

@@ -12,13 +12,20 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/form1.h"
+#include "common/file_io.h"
 
 class QLineEdit;
 class QWidget;
+
+// Readable failure messages for Qt strings.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace tolvek::testing {
 
@@ -64,6 +71,12 @@ protected:
     void WriteFile(const std::string& path, const std::string& bytes) const;
     std::string ReadFile(const std::string& path) const;
     bool Exists(const std::string& path) const;
+    // A fixture file from tests/data/app.
+    std::string Fixture(const std::string& name) const;
+
+    // Makes every `operation` on `path` fail from now on, as a broken disk would.
+    void FailOn(FileOperation operation, const std::string& path);
+    void HealFiles();
 
     // Builds the window (which runs the start-up sequence) and shows it.
     TForm1& Open();
