@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QListView>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -46,35 +47,35 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
     setDuplicatesEnabled(true);
+    // Lists can be very long: never measure every entry, and lay the popup out uniformly.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto* list = qobject_cast<QListView*>(view())) {
+        list->setUniformItemSizes(true);
+    }
     connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::Change);
     connect(this, &QComboBox::activated, this, &TComboBox::Change);
 }
 
-std::string TComboBox::Text() const { return ToCp932(currentText()); }
+std::string TComboBox::Text() const {
+    // A picked entry keeps its own bytes, even those that do not decode to Unicode.
+    const int index = currentIndex();
+    if (index >= 0 && itemText(index) == currentText()) {
+        const QVariant bytes = itemData(index, kCp932Role);
+        if (bytes.isValid()) {
+            return bytes.toByteArray().toStdString();
+        }
+    }
+    return ToCp932(currentText());
+}
 
 void TComboBox::SetText(std::string_view cp932) { setEditText(FromCp932(cp932)); }
 
-void TComboBox::SetItems(const std::vector<std::string_view>& names) {
-    const QString text = currentText();
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(names.size()));
-    for (const std::string_view name : names) {
-        items.append(FromCp932(name));
-    }
-    clear();
-    addItems(items);
-    // Filling an empty list selects its first entry; the selector shows no entry until the
-    // user picks one.
-    setCurrentIndex(-1);
-    setEditText(text);
-}
-
-void TComboBox::AddItem(std::string_view name) {
+void TComboBox::ChangeEntries(const std::function<void()>& change) {
     const QString text = currentText();
     const int index = currentIndex();
-    addItem(FromCp932(name));
-    if (currentIndex() != index) {
-        setCurrentIndex(index);
+    change();
+    if (currentIndex() != index || currentText() != text) {
+        setCurrentIndex(index < count() ? index : -1);
         setEditText(text);
     }
 }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,10 @@ private:
     QButtonGroup* buttons_;
 };
 
+// Item data role under which list models may give an entry's original CP932 bytes, so that an
+// entry picked from a list is looked up by exactly the bytes it came from.
+inline constexpr int kCp932Role = Qt::UserRole + 1;
+
 class TComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -45,10 +50,9 @@ public:
     std::string Text() const;
     void SetText(std::string_view cp932);
 
-    // Replaces the list; the text and the selection stay as they were (none).
-    void SetItems(const std::vector<std::string_view>& names);
-    // Adds an entry at the end without touching the text or the selection.
-    void AddItem(std::string_view name);
+    // Runs a change of the entries (a model reset or insertion) while keeping the text and the
+    // selection as they were: Qt selects the first entry when an empty list gets entries.
+    void ChangeEntries(const std::function<void()>& change);
 
 signals:
     // The user typed into the text or picked an entry (the text is already the entry's).

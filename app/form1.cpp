@@ -15,6 +15,7 @@
 #include "app/cp932.h"
 #include "app/error_report.h"
 #include "app/fonts.h"
+#include "app/roster_names.h"
 #include "calc/calculation.h"
 #include "calc/player_type.h"
 #include "calc/report.h"
@@ -56,7 +57,9 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    names_->Reset(nullptr);  // the list reads the roster, which goes first
+}
 
 // --- Building the window ----------------------------------------------------------------------
 
@@ -134,6 +137,8 @@ void TForm1::CreateControls() {
     ComboBox1 = new TComboBox(client);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setFont(ControlFont());
+    names_ = new RosterNames(ComboBox1);
+    ComboBox1->setModel(names_);
     ComboBox1->SetText(kSelectorPlaceholder);
     anchors_->Add(ComboBox1, topStretch);
     anchors_->SetBounds(ComboBox1, 8, 154, 457, ComboBox1->sizeHint().height());
@@ -233,13 +238,7 @@ void TForm1::LoadRoster() {
 }
 
 void TForm1::ListRoster() {
-    std::vector<std::string_view> names;
-    for (const std::string& line : roster_->Lines().Lines()) {
-        if (const auto name = DisplayName(line)) {
-            names.push_back(*name);
-        }
-    }
-    ComboBox1->SetItems(names);
+    ComboBox1->ChangeEntries([this] { names_->Reset(&*roster_); });
 }
 
 void TForm1::ApplyWindowSettings() {
@@ -382,9 +381,9 @@ void TForm1::StorePlayer() {
     if (!IsEntered(name, kNamePlaceholder) || roster_->Find(name)) {
         return;
     }
-    ComboBox1->AddItem(name);
-    roster_->Append(PlayerLine(name, RadioGroup1->ItemIndex(), TextOf(Edit4), TextOf(Edit5),
-                               TextOf(Edit6), TextOf(Edit7)));
+    const std::size_t line = roster_->Append(PlayerLine(
+        name, RadioGroup1->ItemIndex(), TextOf(Edit4), TextOf(Edit5), TextOf(Edit6), TextOf(Edit7)));
+    ComboBox1->ChangeEntries([this, line] { names_->Add(line); });
     SetText(Edit8, kNamePlaceholder);
 }
 
@@ -423,6 +422,8 @@ void TForm1::ClearC1Click() {
     }
     SetText(Edit8, kNamePlaceholder);
     ComboBox1->setCurrentIndex(-1);
+    names_ = new RosterNames(ComboBox1);
+    ComboBox1->setModel(names_);
     ComboBox1->SetText(kSelectorPlaceholder);
 }
 
@@ -473,6 +474,7 @@ bool TForm1::FormClose() {
             return false;
         }
     }
+    names_->Reset(nullptr);
     roster_.reset();
     return true;
 }

@@ -30,6 +30,7 @@ class QPushButton;
 namespace tolvek {
 
 class Anchors;
+class RosterNames;
 class TComboBox;
 class TMemo;
 class TRadioGroup;
@@ -129,6 +130,7 @@ private:
 
     DataFilePaths files_;
     Anchors* anchors_ = nullptr;
+    RosterNames* names_ = nullptr;  // the selector's list
 
     std::optional<Roster> roster_;    // exists from start-up until the window has closed
     bool rosterUnreadable_ = false;   // the roster file exists but could not be read

@@ -34,7 +34,7 @@ int main(int argc, char* argv[]) {
     Clock::time_point blockStart = Clock::now();
     for (int i = 0; i < kRuns; ++i) {
         form.Edit1->setText(QString::number(i % 100));
-        if (qEnvironmentVariableIsSet("NOSTORE")) {} else form.Edit8->setText(QStringLiteral("選手%1").arg(i));
+        form.Edit8->setText(QStringLiteral("選手%1").arg(i));  // every run stores a player too
         form.Button1->click();
         if ((i + 1) % kBlock == 0) {
             QApplication::processEvents();

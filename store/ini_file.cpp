@@ -164,7 +164,7 @@ std::string ReadForUpdate(const std::string& path) {
     if (status.type() == fs::file_type::not_found) {
         return {};
     }
-    if (ec || status.type() != fs::file_type::regular) {
+    if (ec) {
         throw FileError(FileError::Kind::IniWrite, path);
     }
     try {

@@ -1,5 +1,9 @@
 #include "store/roster.h"
 
+#include <algorithm>
+#include <bit>
+#include <functional>
+
 #include "common/text.h"
 
 namespace tolvek {
@@ -67,9 +71,41 @@ std::string PlayerLine(std::string_view name, int typeIndex, std::string_view me
     return line;
 }
 
-void Roster::Assign(TStringList lines) { lines_ = std::move(lines); }
+void Roster::Assign(TStringList lines) {
+    lines_ = std::move(lines);
+    Rehash(std::max<std::size_t>(16, std::bit_ceil(lines_.Count() * 2)));
+}
 
 std::optional<std::size_t> Roster::Find(std::string_view name) const {
+    // A name holding "=" can match a line under a shorter listed name; scan for those.
+    if (name.empty() || name.find('=') != std::string_view::npos) {
+        return Scan(name);
+    }
+    if (slots_.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(name) & mask; slots_[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const std::size_t line = slots_[slot] - 1;
+        if (DisplayName(lines_[line]) == name) {
+            return line;
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t Roster::Append(std::string line) {
+    lines_.Add(std::move(line));
+    if ((used_ + 1) * 2 > slots_.size()) {
+        Rehash(std::max<std::size_t>(16, slots_.size() * 2));
+    } else {
+        Index(lines_.Count() - 1);
+    }
+    return lines_.Count() - 1;
+}
+
+std::optional<std::size_t> Roster::Scan(std::string_view name) const {
     std::string key(name);
     key += '=';
     const auto& lines = lines_.Lines();
@@ -81,9 +117,28 @@ std::optional<std::size_t> Roster::Find(std::string_view name) const {
     return std::nullopt;
 }
 
-std::size_t Roster::Append(std::string line) {
-    lines_.Add(std::move(line));
-    return lines_.Count() - 1;
+void Roster::Index(std::size_t line) {
+    const auto name = DisplayName(lines_[line]);
+    if (!name) {
+        return;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = std::hash<std::string_view>{}(*name) & mask;
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        if (DisplayName(lines_[slots_[slot] - 1]) == name) {
+            return;  // an earlier line keeps the name
+        }
+    }
+    slots_[slot] = static_cast<std::uint32_t>(line + 1);
+    ++used_;
+}
+
+void Roster::Rehash(std::size_t slotCount) {
+    slots_.assign(slotCount, 0);
+    used_ = 0;
+    for (std::size_t i = 0; i < lines_.Count(); ++i) {
+        Index(i);
+    }
 }
 
 }  // namespace tolvek

@@ -3,6 +3,7 @@
 // Lines of any other form are kept as they are and written back unchanged.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,8 @@ RecalledPlayer ReadPlayerFields(std::string_view line);
 std::string PlayerLine(std::string_view name, int typeIndex, std::string_view meet,
                        std::string_view power, std::string_view run, std::string_view defense);
 
-// The roster list with a lookup by name that stays fast for very large rosters.
+// The roster list with a lookup by name that stays fast for very large rosters: a hash table
+// from each listed name to the first line that carries it.
 class Roster {
 public:
     void Assign(TStringList lines);
@@ -47,7 +49,13 @@ public:
     std::size_t Append(std::string line);
 
 private:
+    void Index(std::size_t line);
+    void Rehash(std::size_t slotCount);
+    std::optional<std::size_t> Scan(std::string_view name) const;
+
     TStringList lines_;
+    std::vector<std::uint32_t> slots_;  // line index + 1; 0 marks an empty slot
+    std::size_t used_ = 0;
 };
 
 }  // namespace tolvek
