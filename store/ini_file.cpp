@@ -164,7 +164,7 @@ std::string ReadForUpdate(const std::string& path) {
     if (status.type() == fs::file_type::not_found) {
         return {};
     }
-    if (ec) {
+    if (ec || status.type() != fs::file_type::regular) {
         throw FileError(FileError::Kind::IniWrite, path);
     }
     try {

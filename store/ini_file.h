@@ -48,8 +48,8 @@ public:
     //
     // Throws FileError(IniWrite) with the file's path when the file cannot be written, and also
     // when it exists but cannot be read (it is then left as it is, so that no other content is
-    // lost). The section must not contain "]" and the key must not contain "="; neither nor the
-    // value may contain a line break.
+    // lost). The section must not contain "]", the key must not contain "=", and none of the
+    // three may contain a line break.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
     // Writes the value as decimal text.

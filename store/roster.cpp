@@ -71,6 +71,20 @@ std::string PlayerLine(std::string_view name, int typeIndex, std::string_view me
     return line;
 }
 
+namespace {
+
+// The bytes before a line's first "=" byte: a line begins with "name=" exactly when this is
+// the name. Unlike the listed name, this ignores character boundaries, as the prefix test does.
+std::optional<std::string_view> KeyOf(std::string_view line) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return line.substr(0, eq);
+}
+
+}  // namespace
+
 void Roster::Assign(TStringList lines) {
     lines_ = std::move(lines);
     Rehash(std::max<std::size_t>(16, std::bit_ceil(lines_.Count() * 2)));
@@ -88,7 +102,7 @@ std::optional<std::size_t> Roster::Find(std::string_view name) const {
     for (std::size_t slot = std::hash<std::string_view>{}(name) & mask; slots_[slot] != 0;
          slot = (slot + 1) & mask) {
         const std::size_t line = slots_[slot] - 1;
-        if (DisplayName(lines_[line]) == name) {
+        if (KeyOf(lines_[line]) == name) {
             return line;
         }
     }
@@ -118,14 +132,14 @@ std::optional<std::size_t> Roster::Scan(std::string_view name) const {
 }
 
 void Roster::Index(std::size_t line) {
-    const auto name = DisplayName(lines_[line]);
-    if (!name) {
+    const auto name = KeyOf(lines_[line]);
+    if (!name || name->empty()) {
         return;
     }
     const std::size_t mask = slots_.size() - 1;
     std::size_t slot = std::hash<std::string_view>{}(*name) & mask;
     for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        if (DisplayName(lines_[slots_[slot] - 1]) == name) {
+        if (KeyOf(lines_[slots_[slot] - 1]) == name) {
             return;  // an earlier line keeps the name
         }
     }

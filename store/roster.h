@@ -36,7 +36,7 @@ std::string PlayerLine(std::string_view name, int typeIndex, std::string_view me
                        std::string_view power, std::string_view run, std::string_view defense);
 
 // The roster list with a lookup by name that stays fast for very large rosters: a hash table
-// from each listed name to the first line that carries it.
+// from the text before each line's first "=" to the first line that begins so.
 class Roster {
 public:
     void Assign(TStringList lines);

@@ -1,0 +1,270 @@
+#include "common/file_io.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/file_error.h"
+
+namespace tolvek {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names in a folder, so that left-over temporary files show.
+std::set<std::string> NamesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A fresh folder per test, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "tolvek_io_XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Spit(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Bytes that a text-mode or converting write would alter.
+constexpr char kBinaryBytes[] = "CR LF\r\nLF\nNUL\0\x83[\x95\\\xFF";
+const std::string kBinary(kBinaryBytes, sizeof kBinaryBytes - 1);
+
+TEST(RegularFileExistsTest, OnlyRegularFilesCount) {
+    TempDir dir;
+    Spit(dir.File("file.txt"), "x");
+    fs::create_directory(dir.Path() / "folder.txt");
+    fs::create_symlink(dir.Path() / "file.txt", dir.Path() / "link.txt");
+    fs::create_symlink(dir.Path() / "gone.txt", dir.Path() / "dangling.txt");
+
+    EXPECT_TRUE(RegularFileExists(dir.File("file.txt")));
+    EXPECT_FALSE(RegularFileExists(dir.File("folder.txt")));
+    EXPECT_FALSE(RegularFileExists(dir.File("missing.txt")));
+    EXPECT_TRUE(RegularFileExists(dir.File("link.txt")));
+    EXPECT_FALSE(RegularFileExists(dir.File("dangling.txt")));
+    EXPECT_FALSE(RegularFileExists(""));
+}
+
+TEST(ReadFileBytesTest, ReturnsExactBytes) {
+    TempDir dir;
+    Spit(dir.File("data.bin"), kBinary);
+    Spit(dir.File("empty.txt"), "");
+    EXPECT_EQ(ReadFileBytes(dir.File("data.bin")), kBinary);
+    EXPECT_EQ(ReadFileBytes(dir.File("empty.txt")), "");
+}
+
+TEST(ReadFileBytesTest, MissingFileRaisesOpenNamingThePath) {
+    TempDir dir;
+    const std::string path = dir.File("missing.txt");
+    try {
+        ReadFileBytes(path);
+        FAIL() << "no error raised";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::Open);
+        EXPECT_EQ(error.path(), path);
+        // ファイル <path> は開けません (UTF-8)
+        EXPECT_EQ(std::string(error.what()),
+                  "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB " + path +
+                      " \xE3\x81\xAF\xE9\x96\x8B\xE3\x81\x91\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93");
+    }
+}
+
+TEST(ReadFileBytesTest, DirectoryRaisesOpen) {
+    TempDir dir;
+    fs::create_directory(dir.Path() / "folder.txt");
+    try {
+        ReadFileBytes(dir.File("folder.txt"));
+        FAIL() << "no error raised";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::Open);
+    }
+}
+
+TEST(ReplaceFileBytesTest, CreatesFileWithExactBytesAndNoLeftovers) {
+    TempDir dir;
+    ReplaceFileBytes(dir.File("new.txt"), kBinary);
+    EXPECT_EQ(Slurp(dir.File("new.txt")), kBinary);
+    EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"new.txt"});
+}
+
+TEST(ReplaceFileBytesTest, ReplacesLongerContentAndKeepsPermissions) {
+    TempDir dir;
+    const std::string path = dir.File("old.txt");
+    Spit(path, "a longer old content that must not survive as a tail\r\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    ReplaceFileBytes(path, "new\r\n");
+
+    EXPECT_EQ(Slurp(path), "new\r\n");
+    EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"old.txt"});
+}
+
+TEST(ReplaceFileBytesTest, EmptyBytesGiveEmptyFile) {
+    TempDir dir;
+    const std::string path = dir.File("old.txt");
+    Spit(path, "old");
+    ReplaceFileBytes(path, "");
+    ASSERT_TRUE(fs::is_regular_file(path));
+    EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST(ReplaceFileBytesTest, DirectoryInTheWayRaisesCreateAndStays) {
+    TempDir dir;
+    const fs::path folder = dir.Path() / "roster.txt";
+    fs::create_directory(folder);
+    Spit((folder / "inside").string(), "kept");
+
+    try {
+        ReplaceFileBytes(folder.string(), "new");
+        FAIL() << "no error raised";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::Create);
+        EXPECT_EQ(error.path(), folder.string());
+        // ファイル <path> を作成できません (UTF-8)
+        EXPECT_EQ(std::string(error.what()),
+                  "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB " + folder.string() +
+                      " \xE3\x82\x92\xE4\xBD\x9C\xE6\x88\x90\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE"
+                      "\xE3\x81\x9B\xE3\x82\x93");
+    }
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(Slurp((folder / "inside").string()), "kept");
+    EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"roster.txt"});
+}
+
+TEST(ReplaceFileBytesTest, MissingFolderRaisesCreate) {
+    TempDir dir;
+    const std::string path = dir.File("no/such/folder.txt");
+    try {
+        ReplaceFileBytes(path, "new");
+        FAIL() << "no error raised";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::Create);
+    }
+    EXPECT_TRUE(NamesIn(dir.Path()).empty());
+}
+
+TEST(ReplaceFileBytesTest, ReadOnlyFolderKeepsOldFileWhole) {
+    TempDir dir;
+    const fs::path folder = dir.Path() / "locked";
+    fs::create_directory(folder);
+    const std::string path = (folder / "roster.txt").string();
+    Spit(path, "old content\r\n");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+
+    // Whoever ignores permissions (root) can still write here; the check then means nothing.
+    const std::string probe = (folder / "probe").string();
+    if (std::ofstream(probe).good()) {
+        fs::remove(probe);
+        GTEST_SKIP() << "permissions are not enforced for this user";
+    }
+
+    try {
+        ReplaceFileBytes(path, "new");
+        FAIL() << "no error raised";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::Create);
+    }
+    EXPECT_EQ(Slurp(path), "old content\r\n");
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{"roster.txt"});
+}
+
+// Installs a fault hook for one test and removes it again, even when the test fails.
+class FaultGuard {
+public:
+    explicit FaultGuard(FileFaultHook hook) { SetFileFaultHook(std::move(hook)); }
+    ~FaultGuard() { SetFileFaultHook(nullptr); }
+};
+
+TEST(ReplaceFileBytesTest, WriteStoppingShortKeepsOldFileAndLeavesNoTemporary) {
+    TempDir dir;
+    const std::string path = dir.File("roster.txt");
+    Spit(path, "old content\r\n");
+    const FaultGuard guard([&path](FileOperation operation, const std::string& p) {
+        return operation == FileOperation::Replace && p == path;
+    });
+
+    try {
+        ReplaceFileBytes(path, "new content that is cut off halfway\r\n");
+        FAIL() << "no error raised";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::Write);
+    }
+    EXPECT_EQ(Slurp(path), "old content\r\n");
+    EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"roster.txt"});
+}
+
+TEST(ReadFileBytesTest, FailedReadRaisesOpen) {
+    TempDir dir;
+    const std::string path = dir.File("roster.txt");
+    Spit(path, "content");
+    const FaultGuard guard([](FileOperation operation, const std::string&) {
+        return operation == FileOperation::Read;
+    });
+    try {
+        ReadFileBytes(path);
+        FAIL() << "no error raised";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::Open);
+        EXPECT_EQ(error.path(), path);
+    }
+}
+
+TEST(ReplaceFileBytesTest, FollowsSymbolicLinkAndReplacesItsTarget) {
+    TempDir dir;
+    fs::create_directory(dir.Path() / "real");
+    fs::create_directory(dir.Path() / "links");
+    const fs::path target = dir.Path() / "real" / "roster.txt";
+    Spit(target.string(), "old");
+    // A relative link, resolved from the link's own folder.
+    const fs::path link = dir.Path() / "links" / "roster.txt";
+    fs::create_symlink("../real/roster.txt", link);
+
+    ReplaceFileBytes(link.string(), "new");
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), fs::path("../real/roster.txt"));
+    EXPECT_EQ(Slurp(target.string()), "new");
+    EXPECT_EQ(NamesIn(dir.Path() / "real"), std::set<std::string>{"roster.txt"});
+    EXPECT_EQ(NamesIn(dir.Path() / "links"), std::set<std::string>{"roster.txt"});
+}
+
+}  // namespace
+}  // namespace tolvek

@@ -1,0 +1,147 @@
+// Roster lines: what is listed, what a recall reads, what a store writes, and the lookup.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "common/text.h"
+#include "store/roster.h"
+
+namespace tolvek {
+namespace {
+
+TEST(BuiltInRosterTest, HoldsThreePlayersInOrder) {
+    const TStringList roster = BuiltInRoster();
+    ASSERT_EQ(roster.Count(), 3u);
+    // 朝霧ほの 3, 柊木みそら 4, 鳴海ことね 4: the blank and digit belong to the name.
+    EXPECT_EQ(DisplayName(roster[0]), "\x92\xA9\x96\xB6\x82\xD9\x82\xCC 3");
+    EXPECT_EQ(roster[1],
+              "\x95"
+              "A\x96\xD8\x82\xDD\x82\xBB\x82\xE7 4=3 90 70 160 140");
+    EXPECT_EQ(ReadPlayerFields(roster[2]), (RecalledPlayer{2, "80", "70", "240", "110"}));
+}
+
+struct NameCase {
+    const char* name;
+    const char* line;
+    std::optional<std::string_view> listed;
+};
+
+class DisplayNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(DisplayNameTest, IsTheTextBeforeTheFirstEquals) {
+    EXPECT_EQ(DisplayName(GetParam().line), GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DisplayNameTest,
+                         ::testing::Values(NameCase{"Player", "Ann=1 2 3 4 5", "Ann"},
+                                           NameCase{"BlanksInName", "A B C=1", "A B C"},
+                                           NameCase{"SecondEqualsBelongsToTheRest", "a=b=1", "a"},
+                                           NameCase{"NoEquals", "free text", std::nullopt},
+                                           NameCase{"LeadingEquals", "=1 2 3 4 5", std::nullopt},
+                                           NameCase{"Empty", "", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RecallCase {
+    const char* name;
+    const char* line;
+    RecalledPlayer player;
+};
+
+class ReadPlayerFieldsTest : public ::testing::TestWithParam<RecallCase> {};
+
+TEST_P(ReadPlayerFieldsTest, ReadsTypeAndAbilities) {
+    EXPECT_EQ(ReadPlayerFields(GetParam().line), GetParam().player);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadPlayerFieldsTest,
+    ::testing::Values(
+        RecallCase{"Regular", "Ann=2 10 20 30 40", {1, "10", "20", "30", "40"}},
+        RecallCase{"DoubleBlanks", "Ann=2  10 20  30 40", {1, "10", "20", "30", "40"}},
+        // One pass over double blanks: three blanks become two, leaving an empty field.
+        RecallCase{"TripleBlank", "Ann=2   10 20 30 40", {1, "", "10", "20", "30"}},
+        RecallCase{"LeadingBlankValue", "Ann=1  80 1 2 3", {0, "80", "1", "2", "3"}},
+        RecallCase{"TypeAndOneValue", "Ann=5 80", {4, "", "", "", "80"}},
+        RecallCase{"UnknownType", "Ann=7 1 2 3 4", {std::nullopt, "1", "2", "3", "4"}},
+        RecallCase{"TypeWithLetters", "Ann=1x 1 2 3 4", {std::nullopt, "1", "2", "3", "4"}},
+        RecallCase{"NothingAfterEquals", "Ann=", {std::nullopt, "", "", "", ""}},
+        RecallCase{"ExtraFieldsIgnored", "Ann=3 1 2 3 4 5 6", {2, "1", "2", "3", "4"}},
+        RecallCase{"EqualsInTheRest", "a=b=1 2 3 4 5", {std::nullopt, "2", "3", "4", "5"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayerLineTest, JoinsFieldsWithSingleBlanksAndKeepsTheBoxTexts) {
+    EXPECT_EQ(PlayerLine("Ann", 2, "90", "70", "160", "140"), "Ann=3 90 70 160 140");
+    EXPECT_EQ(PlayerLine("Ann", 0, " 80", "007", "0", "$1F"), "Ann=1  80 007 0 $1F");
+    const std::string stored = PlayerLine("Ann", 4, " 80", "1", "2", "3");
+    EXPECT_EQ(ReadPlayerFields(stored), (RecalledPlayer{4, "80", "1", "2", "3"}))
+        << "a value stored with a leading blank is recalled without it";
+}
+
+TEST(RosterTest, FindsTheFirstLineThatBeginsWithTheNameAndEquals) {
+    TStringList lines;
+    lines.SetText(
+        "free text\r\n\r\nAnn=1 1 1 1 1\r\nBob=2 2 2 2 2\r\nAnn=3 3 3 3 3\r\n"
+        "a=b=4 4 4 4 4\r\n=5 5 5 5 5\r\n");
+    Roster roster;
+    roster.Assign(lines);
+    EXPECT_EQ(roster.Find("Ann"), 2u) << "the first of two lines with one name";
+    EXPECT_EQ(roster.Find("Bob"), 3u);
+    EXPECT_EQ(roster.Find("a=b"), 5u) << "a name holding = matches the line's start";
+    EXPECT_EQ(roster.Find("a"), 5u);
+    EXPECT_EQ(roster.Find("An"), std::nullopt);
+    EXPECT_EQ(roster.Find("ann"), std::nullopt) << "names are case-sensitive";
+    EXPECT_EQ(roster.Find("free text"), std::nullopt);
+    EXPECT_EQ(roster.Find(""), 6u) << "an empty name matches a line that starts with =";
+}
+
+TEST(RosterTest, AppendedPlayersAreFoundAndEarlierLinesWin) {
+    Roster roster;
+    roster.Assign(BuiltInRoster());
+    for (int i = 0; i < 1000; ++i) {
+        roster.Append("p" + std::to_string(i) + "=1 0 0 0 0");
+    }
+    EXPECT_EQ(roster.Find("p0"), 3u);
+    EXPECT_EQ(roster.Find("p999"), 1002u);
+    EXPECT_EQ(roster.Append("p5=2 9 9 9 9"), 1003u);
+    EXPECT_EQ(roster.Find("p5"), 8u);
+}
+
+// The hashed lookup must agree with a plain scan of the lines on any roster.
+TEST(RosterTest, LookupAgreesWithAScanOnRandomRosters) {
+    std::mt19937 random(12345);
+    const std::string alphabet = "ab=\x83[ ";
+    auto randomText = [&](int maxLength) {
+        std::string text;
+        const int length = static_cast<int>(random() % (maxLength + 1));
+        for (int i = 0; i < length; ++i) {
+            text += alphabet[random() % alphabet.size()];
+        }
+        return text;
+    };
+    for (int round = 0; round < 50; ++round) {
+        TStringList lines;
+        for (int i = 0; i < 40; ++i) {
+            lines.Add(randomText(6));
+        }
+        Roster roster;
+        roster.Assign(lines);
+        for (int i = 0; i < 10; ++i) {
+            roster.Append(randomText(6));
+        }
+        for (int probe = 0; probe < 50; ++probe) {
+            const std::string name = randomText(4);
+            std::optional<std::size_t> expected;
+            for (std::size_t i = 0; i < roster.Lines().Count(); ++i) {
+                if (BeginsWith(roster.Lines()[i], name + "=")) {
+                    expected = i;
+                    break;
+                }
+            }
+            ASSERT_EQ(roster.Find(name), expected) << "name '" << name << "'";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvek
