@@ -52,6 +52,7 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     setFont(FormFont());
     CreateControls();
     CreateMenu();
+    LimitOuterSize();
     SetTabOrder();
     ConnectEvents();
     FormCreate();
@@ -277,8 +278,29 @@ void TForm1::LoadTemplate() {
 
 // --- Showing ----------------------------------------------------------------------------------
 
+void TForm1::LimitOuterSize() {
+    // The frame is known only once a window manager has framed the window; until then it is 0.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize limit(std::max(0, kDesignClientWidth - frame.width()),
+                      std::max(0, kDesignClientHeight - frame.height()));
+    if (minimumSize() != limit) {
+        setMinimumSize(limit);
+    }
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    LimitOuterSize();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    LimitOuterSize();
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    LimitOuterSize();
     if (!event->spontaneous()) {
         FormShow();
     }

@@ -96,6 +96,8 @@ private slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Building the window.
@@ -123,6 +125,9 @@ private:
     AfterFailedSave AskAfterFailedSave();
 
     void ArrangeControls();
+    // The window's outer size (frame and menu bar included) may not go below the design's
+    // client size, so the client itself can become smaller.
+    void LimitOuterSize();
     void Calculate();
     void StorePlayer();
 
