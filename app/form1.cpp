@@ -443,9 +443,8 @@ void TForm1::ClearC1Click() {
         SetText(box, "0");
     }
     SetText(Edit8, kNamePlaceholder);
+    // The selector keeps its list: only the selection and the text are reset.
     ComboBox1->setCurrentIndex(-1);
-    names_ = new RosterNames(ComboBox1);
-    ComboBox1->setModel(names_);
     ComboBox1->SetText(kSelectorPlaceholder);
 }
 
