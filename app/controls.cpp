@@ -22,6 +22,9 @@ void SetText(QLineEdit* edit, std::string_view cp932) { edit->setText(FromCp932(
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
     auto* row = new QHBoxLayout(this);
+    // The caption already leaves room above the buttons; the style's default margins would add
+    // some 15 empty pixels that push every row below the selector down.
+    row->setContentsMargins(6, 0, 6, 2);
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);
         buttons_->addButton(button, i);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -25,6 +26,9 @@
 #include "common/placeholders.h"
 #include "store/ini_file.h"
 #include "store/window_settings.h"
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void RegisterIcons() { Q_INIT_RESOURCE(tolvek); }
 
 namespace tolvek {
 namespace {
@@ -49,8 +53,11 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     : QMainWindow(parent),
       files_(DataFilePaths::Beside(QFile::encodeName(executablePath).toStdString())) {
     setWindowTitle(kCaption);
+    RegisterIcons();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tolvek.png")));
     setFont(FormFont());
     CreateControls();
+    DescribeForAccessibility();
     CreateMenu();
     LimitOuterSize();
     SetTabOrder();
@@ -155,6 +162,30 @@ void TForm1::CreateControls() {
     Edit00->setFocusPolicy(Qt::ClickFocus);
 }
 
+void TForm1::DescribeForAccessibility() {
+    // Each number box is announced by its caption; the labels are one character, so their
+    // meaning is spelled out as the accessible name.
+    const std::pair<QLabel*, QLineEdit*> captioned[] = {
+        {Label1, Edit1}, {Label2, Edit2}, {Label3, Edit3}, {Label0, Edit0}, {Label4, Edit4},
+        {Label5, Edit5}, {Label6, Edit6}, {Label7, Edit7}, {Label00, Edit00}};
+    for (const auto& [label, box] : captioned) {
+        label->setBuddy(box);
+    }
+    Edit1->setAccessibleName(QStringLiteral("打 (打撃の回数)"));
+    Edit2->setAccessibleName(QStringLiteral("走 (走塁の回数)"));
+    Edit3->setAccessibleName(QStringLiteral("守 (守備の回数)"));
+    Edit0->setAccessibleName(QStringLiteral("計 (回数の合計 + 1)"));
+    Edit4->setAccessibleName(QStringLiteral("ミ (ミート)"));
+    Edit5->setAccessibleName(QStringLiteral("パ (パワー)"));
+    Edit6->setAccessibleName(QStringLiteral("走 (走力)"));
+    Edit7->setAccessibleName(QStringLiteral("守 (守備力)"));
+    Edit00->setAccessibleName(QStringLiteral("計 (能力の合計)"));
+    Edit8->setAccessibleName(QStringLiteral("保存用選手名"));
+    ComboBox1->setAccessibleName(QStringLiteral("選手選択"));
+    Memo1->setAccessibleName(QStringLiteral("計算結果"));
+    Button1->setAccessibleName(QStringLiteral("計算"));
+}
+
 void TForm1::CreateMenu() {
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -226,16 +257,13 @@ void TForm1::LoadRoster() {
         roster_->Assign(BuiltInRoster());
         return;
     }
-    TStringList lines;
     try {
-        lines.LoadFromFile(files_.roster);
+        roster_->LoadFromFile(files_.roster);
     } catch (const FileError& error) {
         // Go on with an empty roster; the file is left as it is at close (see SaveRoster).
         rosterUnreadable_ = true;
         ReportFailure(error);
-        return;
     }
-    roster_->Assign(std::move(lines));
 }
 
 void TForm1::ListRoster() {
@@ -507,20 +535,20 @@ bool TForm1::SaveRoster() {
                 return true;  // nothing new to add; the file stays as it is
             }
             // Players stored this session go after the file's own lines, once it can be read.
-            TStringList merged;
+            Roster merged;
             if (RegularFileExists(files_.roster)) {
                 merged.LoadFromFile(files_.roster);
             }
-            for (const std::string& line : roster_->Lines().Lines()) {
-                merged.Add(line);
+            for (std::size_t i = 0; i < roster_->Count(); ++i) {
+                merged.Append(std::string(roster_->Line(i)));
             }
             merged.SaveToFile(files_.roster);
-            roster_->Assign(std::move(merged));
+            *roster_ = std::move(merged);
             rosterUnreadable_ = false;
             ListRoster();
             return true;
         }
-        roster_->Lines().SaveToFile(files_.roster);
+        roster_->SaveToFile(files_.roster);
         return true;
     } catch (const FileError& error) {
         ReportFailure(error);

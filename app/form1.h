@@ -103,6 +103,7 @@ private:
     // Building the window.
     void CreateControls();
     void CreateMenu();
+    void DescribeForAccessibility();
     void SetTabOrder();
     void ConnectEvents();
     QLineEdit* NewEdit(const char* name, const QRect& bounds, const QString& text, int anchors);

@@ -1,5 +1,7 @@
 #include "app/roster_names.h"
 
+#include <algorithm>
+
 #include "app/controls.h"
 #include "app/cp932.h"
 #include "store/roster.h"
@@ -9,37 +11,61 @@ namespace tolvek {
 void RosterNames::Reset(const Roster* roster) {
     beginResetModel();
     roster_ = roster;
-    rows_.clear();
+    lines_ = 0;
+    rows_ = 0;
+    unlisted_.clear();
     if (roster_) {
-        const auto& lines = roster_->Lines().Lines();
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (DisplayName(lines[i])) {
-                rows_.push_back(static_cast<std::uint32_t>(i));
-            }
+        while (lines_ < roster_->Count()) {
+            Note(lines_);
         }
     }
     endResetModel();
 }
 
 void RosterNames::Add(std::size_t line) {
-    if (!roster_ || !DisplayName(roster_->Lines()[line])) {
+    if (!roster_ || line < lines_ || line >= roster_->Count()) {
         return;
     }
-    const int row = static_cast<int>(rows_.size());
-    beginInsertRows({}, row, row);
-    rows_.push_back(static_cast<std::uint32_t>(line));
+    // Lines appended without being added are not listed.
+    while (lines_ < line) {
+        unlisted_.push_back(static_cast<std::uint32_t>(rows_));
+        ++lines_;
+    }
+    if (!DisplayName(roster_->Line(line))) {
+        Note(line);
+        return;
+    }
+    beginInsertRows({}, rows_, rows_);
+    Note(line);
     endInsertRows();
 }
 
+void RosterNames::Note(std::size_t line) {
+    if (DisplayName(roster_->Line(line))) {
+        ++rows_;
+    } else {
+        unlisted_.push_back(static_cast<std::uint32_t>(rows_));
+    }
+    lines_ = line + 1;
+}
+
+std::size_t RosterNames::LineOf(int row) const {
+    // Every unlisted line with at most `row` listed lines before it comes before the row's line.
+    const auto skipped =
+        std::upper_bound(unlisted_.begin(), unlisted_.end(), static_cast<std::uint32_t>(row)) -
+        unlisted_.begin();
+    return static_cast<std::size_t>(row) + static_cast<std::size_t>(skipped);
+}
+
 int RosterNames::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : rows_;
 }
 
 QVariant RosterNames::data(const QModelIndex& index, int role) const {
-    if (!roster_ || !index.isValid() || index.row() >= static_cast<int>(rows_.size())) {
+    if (!roster_ || !index.isValid() || index.row() >= rows_) {
         return {};
     }
-    const std::string_view name = *DisplayName(roster_->Lines()[rows_[index.row()]]);
+    const std::string_view name = *DisplayName(roster_->Line(LineOf(index.row())));
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:

@@ -1,6 +1,7 @@
 #pragma once
 // The player selector's list: the listed names of the roster, in roster order, read from the
-// roster's own lines on demand so that a very large roster costs a few bytes per entry.
+// roster's own lines on demand. Only the lines that are not listed are recorded, so that a
+// very large roster of players costs next to nothing here.
 
 #include <QAbstractListModel>
 #include <cstdint>
@@ -16,15 +17,21 @@ public:
 
     // Lists every line of `roster` that has a name; nullptr empties the list.
     void Reset(const Roster* roster);
-    // Lists one more line, at the end, if it has a name.
+    // Lists one more line, at the end, if it has a name. Lines are added in roster order.
     void Add(std::size_t line);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    void Note(std::size_t line);
+    std::size_t LineOf(int row) const;
+
     const Roster* roster_ = nullptr;
-    std::vector<std::uint32_t> rows_;  // roster line of each entry
+    std::size_t lines_ = 0;  // roster lines looked at so far
+    int rows_ = 0;           // lines listed
+    // For each line that is not listed, in order, the number of listed lines before it.
+    std::vector<std::uint32_t> unlisted_;
 };
 
 }  // namespace tolvek

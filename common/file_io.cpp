@@ -100,7 +100,16 @@ std::string ReadFileBytes(const std::string& path) {
     }
     std::string bytes;
     try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // One read of the size the file has now, then whatever it grew by meanwhile: large
+        // rosters load without a copy per growth step.
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(fs::path(path), ec);
+        bytes.resize(ec ? 0 : static_cast<std::size_t>(size));
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        if (in) {
+            bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
     } catch (const std::ios_base::failure&) {
         // The stream buffer reports a failed read (a folder, an I/O error) by throwing, not
         // through the stream's state.
@@ -114,8 +123,8 @@ std::string ReadFileBytes(const std::string& path) {
 
 void ReplaceFileBytes(const std::string& path, std::string_view bytes) {
     const fs::path target = SaveTarget(path);
-    const std::string temp = TemporaryNameBeside(target);
 #ifdef _WIN32
+    const std::string temp = TemporaryNameBeside(target);
     {
         std::ofstream out(fs::path(temp), std::ios::binary | std::ios::trunc);
         if (!out) throw FileError(FileError::Kind::Create, path);
@@ -136,7 +145,15 @@ void ReplaceFileBytes(const std::string& path, std::string_view bytes) {
         throw FileError(FileError::Kind::Create, path);
     }
 #else
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A save that was killed leaves its temporary file behind. A process that inherited the
+    // same name sequence (a fork), or a platform whose random_device is not random, would pick
+    // that name again; take the next one instead of failing every later save.
+    std::string temp = TemporaryNameBeside(target);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    for (int attempt = 1; fd < 0 && errno == EEXIST && attempt < 64; ++attempt) {
+        temp = TemporaryNameBeside(target);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    }
     if (fd < 0) {
         throw FileError(FileError::Kind::Create, path);
     }

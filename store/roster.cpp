@@ -4,6 +4,7 @@
 #include <bit>
 #include <functional>
 
+#include "common/file_io.h"
 #include "common/text.h"
 
 namespace tolvek {
@@ -13,16 +14,29 @@ TStringList BuiltInRoster() {
     // 朝霧ほの 3=5 80 60 70 90
     list.Add("\x92\xA9\x96\xB6\x82\xD9\x82\xCC 3=5 80 60 70 90");
     // 柊木みそら 4=3 90 70 160 140
-    list.Add("\x95" "A\x96\xD8\x82\xDD\x82\xBB\x82\xE7 4=3 90 70 160 140");
+    list.Add(
+        "\x95"
+        "A\x96\xD8\x82\xDD\x82\xBB\x82\xE7 4=3 90 70 160 140");
     // 鳴海ことね 4=3 80 70 240 110
-    list.Add("\x96\xC2\x8A" "C\x82\xB1\x82\xC6\x82\xCB 4=3 80 70 240 110");
+    list.Add(
+        "\x96\xC2\x8A"
+        "C\x82\xB1\x82\xC6\x82\xCB 4=3 80 70 240 110");
     return list;
 }
 
 std::optional<std::string_view> DisplayName(std::string_view line) {
-    const std::size_t pos = Search(line, "=");
-    if (pos > 1) {
-        return line.substr(0, pos - 1);
+    // The first "=" that begins a character. "=" is never a lead byte, so a byte before it ends a
+    // character unless it is the last of a run of lead bytes of odd length: counting back over
+    // the run avoids walking the whole name, which matters when listing a million lines.
+    for (std::size_t eq = line.find('='); eq != std::string_view::npos;
+         eq = line.find('=', eq + 1)) {
+        std::size_t leads = 0;
+        while (leads < eq && IsLeadByte(static_cast<unsigned char>(line[eq - 1 - leads]))) {
+            ++leads;
+        }
+        if (leads % 2 == 0) {
+            return eq > 0 ? std::optional(line.substr(0, eq)) : std::nullopt;
+        }
     }
     return std::nullopt;
 }
@@ -83,11 +97,142 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
     return line.substr(0, eq);
 }
 
+// Calls `line(begin, end)` with the byte range of every line of `text`, split as text lists
+// split a file. Returns true when every line ends with CR LF, the last one too.
+template <class LineFn>
+bool SplitLines(std::string_view text, LineFn&& line) {
+    // The next CR and LF are searched for with the library's fast byte search, each at most once
+    // over any stretch of the text.
+    const std::size_t size = text.size();
+    const auto next = [&text, size](char byte, std::size_t from) {
+        return std::min(text.find(byte, from), size);
+    };
+    bool crlf = true;
+    std::size_t cr = next('\r', 0);
+    std::size_t lf = next('\n', 0);
+    std::size_t start = 0;
+    while (start < size) {
+        if (cr < start) {
+            cr = next('\r', start);
+        }
+        if (lf < start) {
+            lf = next('\n', start);
+        }
+        const std::size_t end = std::min(cr, lf);
+        line(start, end);
+        if (end == cr && lf == end + 1 && lf < size) {
+            start = end + 2;
+        } else {
+            crlf = false;
+            start = end + 1;
+        }
+    }
+    return crlf;
+}
+
+std::size_t SlotCountFor(std::size_t lines) {
+    return std::max<std::size_t>(16, std::bit_ceil(lines * 2));
+}
+
 }  // namespace
 
-void Roster::Assign(TStringList lines) {
-    lines_ = std::move(lines);
-    Rehash(std::max<std::size_t>(16, std::bit_ceil(lines_.Count() * 2)));
+void Roster::Load(std::string text) {
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+        text.resize(nul);
+    }
+    // Size the line table once for the usual file, where every line ends with CR LF.
+    std::size_t lineFeeds = 0;
+    for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', lf + 1)) {
+        ++lineFeeds;
+    }
+    std::vector<std::uint64_t> starts;
+    starts.reserve(lineFeeds + 2);
+    const bool saveable =
+        SplitLines(text, [&starts](std::size_t begin, std::size_t) { starts.push_back(begin); });
+    const std::size_t count = starts.size();
+    if (saveable) {
+        // The usual case: the file is already in the form a save writes; keep it as it is.
+        starts.push_back(text.size());
+    } else {
+        starts.clear();
+        std::size_t size = 0;
+        SplitLines(text, [&size](std::size_t begin, std::size_t end) { size += end - begin + 2; });
+        std::string lines;
+        lines.reserve(size);
+        SplitLines(text, [&](std::size_t begin, std::size_t end) {
+            starts.push_back(lines.size());
+            lines.append(text, begin, end - begin);
+            lines += "\r\n";
+        });
+        starts.push_back(lines.size());
+        text = std::move(lines);
+    }
+    text_ = std::move(text);
+    starts_ = std::move(starts);
+    loaded_ = count;
+    appended_.clear();
+    Rehash(SlotCountFor(Count()));
+}
+
+void Roster::Assign(const TStringList& lines) {
+    // Lines are taken as they are, even one holding a line break.
+    std::vector<std::uint64_t> starts;
+    starts.reserve(lines.Count() + 1);
+    std::uint64_t start = 0;
+    for (const std::string& line : lines.Lines()) {
+        starts.push_back(start);
+        start += line.size() + 2;
+    }
+    starts.push_back(start);
+    text_ = lines.Text();
+    starts_ = std::move(starts);
+    loaded_ = lines.Count();
+    appended_.clear();
+    Rehash(SlotCountFor(Count()));
+}
+
+void Roster::LoadFromFile(const std::string& path) {
+    Load(ReadFileBytes(path));
+}
+
+void Roster::SaveToFile(const std::string& path) const {
+    if (appended_.empty()) {
+        ReplaceFileBytes(path, text_);  // no copy of a large roster at close
+    } else {
+        ReplaceFileBytes(path, Text());
+    }
+}
+
+std::string_view Roster::Line(std::size_t index) const {
+    if (index < loaded_) {
+        const std::size_t begin = starts_[index];
+        return std::string_view(text_).substr(begin, starts_[index + 1] - begin - 2);
+    }
+    return appended_[index - loaded_];
+}
+
+std::string Roster::Text() const {
+    std::size_t size = text_.size();
+    for (const std::string& line : appended_) {
+        size += line.size() + 2;
+    }
+    std::string text;
+    text.reserve(size);
+    text = text_;
+    for (const std::string& line : appended_) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::vector<std::string> RosterLines::Lines() const {
+    std::vector<std::string> lines;
+    lines.reserve(Count());
+    for (std::size_t i = 0; i < Count(); ++i) {
+        lines.emplace_back((*this)[i]);
+    }
+    return lines;
 }
 
 std::optional<std::size_t> Roster::Find(std::string_view name) const {
@@ -99,10 +244,10 @@ std::optional<std::size_t> Roster::Find(std::string_view name) const {
         return std::nullopt;
     }
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>{}(name) & mask; slots_[slot] != 0;
+    for (std::size_t slot = std::hash<std::string_view>{}(name)&mask; slots_[slot] != 0;
          slot = (slot + 1) & mask) {
         const std::size_t line = slots_[slot] - 1;
-        if (KeyOf(lines_[line]) == name) {
+        if (KeyOf(Line(line)) == name) {
             return line;
         }
     }
@@ -110,21 +255,20 @@ std::optional<std::size_t> Roster::Find(std::string_view name) const {
 }
 
 std::size_t Roster::Append(std::string line) {
-    lines_.Add(std::move(line));
+    appended_.push_back(std::move(line));
     if ((used_ + 1) * 2 > slots_.size()) {
         Rehash(std::max<std::size_t>(16, slots_.size() * 2));
     } else {
-        Index(lines_.Count() - 1);
+        Index(Count() - 1);
     }
-    return lines_.Count() - 1;
+    return Count() - 1;
 }
 
 std::optional<std::size_t> Roster::Scan(std::string_view name) const {
     std::string key(name);
     key += '=';
-    const auto& lines = lines_.Lines();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (BeginsWith(lines[i], key)) {
+    for (std::size_t i = 0; i < Count(); ++i) {
+        if (BeginsWith(Line(i), key)) {
             return i;
         }
     }
@@ -132,14 +276,17 @@ std::optional<std::size_t> Roster::Scan(std::string_view name) const {
 }
 
 void Roster::Index(std::size_t line) {
-    const auto name = KeyOf(lines_[line]);
-    if (!name || name->empty()) {
-        return;
+    const auto name = KeyOf(Line(line));
+    if (name && !name->empty()) {
+        Index(line, *name, std::hash<std::string_view>{}(*name));
     }
+}
+
+void Roster::Index(std::size_t line, std::string_view name, std::size_t hash) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = std::hash<std::string_view>{}(*name) & mask;
+    std::size_t slot = hash & mask;
     for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        if (KeyOf(lines_[slots_[slot] - 1]) == name) {
+        if (KeyOf(Line(slots_[slot] - 1)) == name) {
             return;  // an earlier line keeps the name
         }
     }
@@ -150,8 +297,26 @@ void Roster::Index(std::size_t line) {
 void Roster::Rehash(std::size_t slotCount) {
     slots_.assign(slotCount, 0);
     used_ = 0;
-    for (std::size_t i = 0; i < lines_.Count(); ++i) {
-        Index(i);
+    // The slots of a large table are far apart in memory: hash a batch of names first and ask
+    // for their slots early, so that the waits for memory overlap.
+    constexpr std::size_t kBatch = 16;
+    std::string_view names[kBatch];
+    std::size_t hashes[kBatch];
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t first = 0; first < Count(); first += kBatch) {
+        const std::size_t n = std::min(kBatch, Count() - first);
+        for (std::size_t i = 0; i < n; ++i) {
+            names[i] = KeyOf(Line(first + i)).value_or(std::string_view());
+            hashes[i] = std::hash<std::string_view>{}(names[i]);
+#if defined(__GNUC__)
+            __builtin_prefetch(&slots_[hashes[i] & mask]);
+#endif
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!names[i].empty()) {
+                Index(first + i, names[i], hashes[i]);
+            }
+        }
     }
 }
 

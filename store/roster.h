@@ -35,12 +35,41 @@ RecalledPlayer ReadPlayerFields(std::string_view line);
 std::string PlayerLine(std::string_view name, int typeIndex, std::string_view meet,
                        std::string_view power, std::string_view run, std::string_view defense);
 
-// The roster list with a lookup by name that stays fast for very large rosters: a hash table
-// from the text before each line's first "=" to the first line that begins so.
+class Roster;
+
+// A read-only view of the roster's lines, in order.
+class RosterLines {
+public:
+    explicit RosterLines(const Roster& roster) : roster_(&roster) {}
+    std::size_t Count() const;
+    bool Empty() const { return Count() == 0; }
+    std::string_view operator[](std::size_t index) const;
+    // A copy of every line, for comparing whole rosters.
+    std::vector<std::string> Lines() const;
+
+private:
+    const Roster* roster_;
+};
+
+// The roster list, kept so that a very large roster costs little more than its file: the lines
+// read from the file stay in one buffer, in the file's own form (each line followed by CR LF),
+// so that saving writes that buffer as it is. A hash table from the text before each line's
+// first "=" to the first line that begins so keeps the lookup by name fast.
 class Roster {
 public:
-    void Assign(TStringList lines);
-    const TStringList& Lines() const { return lines_; }
+    // Replaces the lines with those of `text`, split as text lists split a file.
+    void Load(std::string text);
+    void Assign(const TStringList& lines);
+    // Throws FileError when the file cannot be read; the roster is then left unchanged.
+    void LoadFromFile(const std::string& path);
+    // Writes Text() over the file, atomically. Throws FileError on failure.
+    void SaveToFile(const std::string& path) const;
+
+    std::size_t Count() const { return loaded_ + appended_.size(); }
+    std::string_view Line(std::size_t index) const;
+    RosterLines Lines() const { return RosterLines(*this); }
+    // Every line followed by CR LF, the last one too.
+    std::string Text() const;
 
     // Index of the first line that begins with `name` followed by "=".
     std::optional<std::size_t> Find(std::string_view name) const;
@@ -50,12 +79,23 @@ public:
 
 private:
     void Index(std::size_t line);
+    void Index(std::size_t line, std::string_view name, std::size_t hash);
     void Rehash(std::size_t slotCount);
     std::optional<std::size_t> Scan(std::string_view name) const;
 
-    TStringList lines_;
-    std::vector<std::uint32_t> slots_;  // line index + 1; 0 marks an empty slot
+    std::string text_;                      // the loaded lines, each followed by CR LF
+    std::vector<std::uint64_t> starts_{0};  // where each loaded line begins, then the end
+    std::size_t loaded_ = 0;                // lines in text_
+    std::vector<std::string> appended_;     // lines added since; few, so kept apart
+    std::vector<std::uint32_t> slots_;      // line index + 1; 0 marks an empty slot
     std::size_t used_ = 0;
 };
+
+inline std::size_t RosterLines::Count() const {
+    return roster_->Count();
+}
+inline std::string_view RosterLines::operator[](std::size_t index) const {
+    return roster_->Line(index);
+}
 
 }  // namespace tolvek

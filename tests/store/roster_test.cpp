@@ -143,5 +143,30 @@ TEST(RosterTest, LookupAgreesWithAScanOnRandomRosters) {
     }
 }
 
+// The roster keeps its lines in its own buffer; it must split and write them exactly as a text
+// list does, whatever the line ends.
+TEST(RosterTest, LoadsAndSavesLinesAsATextListDoes) {
+    std::mt19937 random(777);
+    const std::string alphabet = "ab=\r\n\x83 ";
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(random() % 24);
+        for (int i = 0; i < length; ++i) {
+            text += alphabet[random() % alphabet.size()];
+        }
+        if (random() % 8 == 0) {
+            text.insert(random() % (text.size() + 1), 1, '\0');
+        }
+        TStringList expected;
+        expected.SetText(text);
+        Roster roster;
+        roster.Load(text);
+        ASSERT_EQ(roster.Lines().Lines(), expected.Lines()) << "text " << ::testing::PrintToString(text);
+        ASSERT_EQ(roster.Text(), expected.Text());
+        roster.Append("new=1 0 0 0 0");
+        ASSERT_EQ(roster.Text(), expected.Text() + "new=1 0 0 0 0\r\n");
+    }
+}
+
 }  // namespace
 }  // namespace tolvek
