@@ -15,7 +15,8 @@ class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Converter() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+        if (cd_ != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cd_);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
@@ -73,7 +74,7 @@ QString FromCp932(std::string_view bytes) {
     std::size_t left = bytes.size();
     while (!Decoder().Convert(in, left, utf16)) {
         utf16.append("\xFD\xFF", 2);  // U+FFFD, little-endian
-        ++in;  // resynchronise on the next byte
+        ++in;                         // resynchronise on the next byte
         --left;
     }
     return QString(reinterpret_cast<const QChar*>(utf16.data()),

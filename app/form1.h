@@ -138,8 +138,8 @@ private:
     Anchors* anchors_ = nullptr;
     RosterNames* names_ = nullptr;  // the selector's list
 
-    std::optional<Roster> roster_;    // exists from start-up until the window has closed
-    bool rosterUnreadable_ = false;   // the roster file exists but could not be read
+    std::optional<Roster> roster_;   // exists from start-up until the window has closed
+    bool rosterUnreadable_ = false;  // the roster file exists but could not be read
     TStringList template_;
     bool templateUnreadable_ = false;  // the template file exists but could not be read
 

@@ -10,9 +10,9 @@
 namespace tolvek {
 
 struct CleanNumber {
-    std::int32_t value = 0;             // never negative
-    std::string text;                   // decimal text of value, as reports print it
-    std::optional<std::string> boxText; // what the box must now show; none keeps the typing
+    std::int32_t value = 0;              // never negative
+    std::string text;                    // decimal text of value, as reports print it
+    std::optional<std::string> boxText;  // what the box must now show; none keeps the typing
 };
 
 // A box's text as the calculation uses it: text that does not read as an integer, or reads

@@ -19,7 +19,7 @@ std::string ReportName(std::string_view nameBox, std::string_view selector);
 struct ReportValues {
     std::string name;
     std::string typeName;
-    std::string bat, run, def;          // cleaned counts as text
+    std::string bat, run, def;                  // cleaned counts as text
     std::string meet0, power0, run0, defense0;  // cleaned current abilities as text
     Abilities gains;
     Abilities next;

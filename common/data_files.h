@@ -23,9 +23,9 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension,
                           PathStyle style = PathStyle::Native);
 
 struct DataFilePaths {
-    std::string roster;     // the executable's path with ".txt"
-    std::string settings;   // the roster path with ".ini"
-    std::string templ;      // the settings path with "f.txt" in place of its extension
+    std::string roster;    // the executable's path with ".txt"
+    std::string settings;  // the roster path with ".ini"
+    std::string templ;     // the settings path with "f.txt" in place of its extension
 
     static DataFilePaths Beside(std::string_view executable, PathStyle style = PathStyle::Native);
 };

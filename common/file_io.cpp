@@ -48,8 +48,7 @@ fs::path SaveTarget(const std::string& path) {
 std::string TemporaryNameBeside(const fs::path& target) {
     static std::mt19937_64 generator{std::random_device{}()};
     char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx",
-                  static_cast<unsigned long long>(generator()));
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
     fs::path temp = target;
     temp.replace_filename("." + target.filename().string() + "." + suffix + ".tmp");
     return temp.string();
@@ -61,7 +60,8 @@ bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         if (n == 0) {
@@ -86,7 +86,9 @@ mode_t ModeForNewFile(const fs::path& target) {
 
 }  // namespace
 
-void SetFileFaultHook(FileFaultHook hook) { FaultHook() = std::move(hook); }
+void SetFileFaultHook(FileFaultHook hook) {
+    FaultHook() = std::move(hook);
+}
 
 bool RegularFileExists(const std::string& path) {
     std::error_code ec;
@@ -127,7 +129,8 @@ void ReplaceFileBytes(const std::string& path, std::string_view bytes) {
     const std::string temp = TemporaryNameBeside(target);
     {
         std::ofstream out(fs::path(temp), std::ios::binary | std::ios::trunc);
-        if (!out) throw FileError(FileError::Kind::Create, path);
+        if (!out)
+            throw FileError(FileError::Kind::Create, path);
         const bool faulted = Faulted(FileOperation::Replace, path);
         const std::string_view part = faulted ? bytes.substr(0, bytes.size() / 2) : bytes;
         out.write(part.data(), static_cast<std::streamsize>(part.size()));
@@ -159,8 +162,7 @@ void ReplaceFileBytes(const std::string& path, std::string_view bytes) {
     }
     const bool faulted = Faulted(FileOperation::Replace, path);
     const bool written = WriteAll(fd, faulted ? bytes.substr(0, bytes.size() / 2) : bytes) &&
-                         !faulted && ::fchmod(fd, ModeForNewFile(target)) == 0 &&
-                         ::fsync(fd) == 0;
+                         !faulted && ::fchmod(fd, ModeForNewFile(target)) == 0 && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         ::unlink(temp.c_str());

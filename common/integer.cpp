@@ -4,9 +4,12 @@ namespace tolvek {
 namespace {
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -72,6 +75,8 @@ std::optional<std::int32_t> ReadInteger(std::string_view text) {
     return ReadDecimal(text);
 }
 
-std::string DecimalText(std::int32_t value) { return std::to_string(value); }
+std::string DecimalText(std::int32_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace tolvek

@@ -9,7 +9,8 @@ namespace tolvek {
 
 // 保存用選手名（任意）
 inline constexpr std::string_view kNamePlaceholder =
-    "\x95\xDB\x91\xB6\x97p\x91I\x8E\xE8\x96\xBC\x81i\x94" "C\x88\xD3\x81j";
+    "\x95\xDB\x91\xB6\x97p\x91I\x8E\xE8\x96\xBC\x81i\x94"
+    "C\x88\xD3\x81j";
 // 選手選択
 inline constexpr std::string_view kSelectorPlaceholder = "\x91I\x8E\xE8\x91I\x91\xF0";
 

@@ -40,8 +40,12 @@ void TStringList::SetText(std::string_view text) {
     lines_ = std::move(lines);
 }
 
-void TStringList::LoadFromFile(const std::string& path) { SetText(ReadFileBytes(path)); }
+void TStringList::LoadFromFile(const std::string& path) {
+    SetText(ReadFileBytes(path));
+}
 
-void TStringList::SaveToFile(const std::string& path) const { ReplaceFileBytes(path, Text()); }
+void TStringList::SaveToFile(const std::string& path) const {
+    ReplaceFileBytes(path, Text());
+}
 
 }  // namespace tolvek

@@ -65,7 +65,8 @@ TEST_P(CalculateTypeTest, GainsFollowTheChosenType) {
     QTest::keyClick(form_.get(), static_cast<Qt::Key>(Qt::Key_1 + GetParam().index),
                     Qt::AltModifier);
     // A mnemonic clicks its button the way a mouse click looks: pressed, then released.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->RadioGroup1->ItemIndex() == GetParam().index; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form_->RadioGroup1->ItemIndex() == GetParam().index; }));
     EnterCounts("10", "5", "3");
     ClickCalculate();
     const QStringList lines = ReportLines();
@@ -76,7 +77,8 @@ TEST_P(CalculateTypeTest, GainsFollowTheChosenType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, CalculateTypeTest,
-    ::testing::Values(TypeCase{"AverageHitter", 0, "アベレージヒッター", "ミ 92, パ 74, 走 74, 守 66"},
+    ::testing::Values(TypeCase{"AverageHitter", 0, "アベレージヒッター",
+                               "ミ 92, パ 74, 走 74, 守 66"},
                       TypeCase{"Slugger", 1, "スラッガー", "ミ 74, パ 92, 走 74, 守 66"},
                       TypeCase{"SpeedStar", 2, "スピードスター", "ミ 74, パ 74, 走 92, 守 66"},
                       TypeCase{"Fielder", 3, "守備職人", "ミ 74, パ 74, 走 74, 守 84"},
@@ -145,8 +147,9 @@ TEST_F(CalculateTest, ReportFollowsWhatTheUserTypedAndShowsTheEnd) {
     TypeInto(form_->Memo1, QStringLiteral("メモ"));
     ClickCalculate();
     ClickCalculate();
-    const QString one = QStringLiteral(" アベレージヒッター\r\n打 0, 走 0, 守 0\r\n"
-                                       "ミ 0, パ 0, 走 0, 守 0\r\nミ 0, パ 0, 走 0, 守 0\r\n");
+    const QString one = QStringLiteral(
+        " アベレージヒッター\r\n打 0, 走 0, 守 0\r\n"
+        "ミ 0, パ 0, 走 0, 守 0\r\nミ 0, パ 0, 走 0, 守 0\r\n");
     EXPECT_EQ(MemoText(), QStringLiteral("メモ") + one + one);
     const QTextCursor caret = form_->Memo1->textCursor();
     EXPECT_FALSE(caret.hasSelection());

@@ -30,9 +30,9 @@ TEST_F(DesktopTest, WindowShowsTheProgramIcon) {
 TEST_F(DesktopTest, EveryBoxIsAnnouncedByItsCaption) {
     TForm1& form = Open();
     const std::pair<QLabel*, QLineEdit*> captioned[] = {
-        {form.Label1, form.Edit1}, {form.Label2, form.Edit2},  {form.Label3, form.Edit3},
-        {form.Label0, form.Edit0}, {form.Label4, form.Edit4},  {form.Label5, form.Edit5},
-        {form.Label6, form.Edit6}, {form.Label7, form.Edit7},  {form.Label00, form.Edit00}};
+        {form.Label1, form.Edit1}, {form.Label2, form.Edit2}, {form.Label3, form.Edit3},
+        {form.Label0, form.Edit0}, {form.Label4, form.Edit4}, {form.Label5, form.Edit5},
+        {form.Label6, form.Edit6}, {form.Label7, form.Edit7}, {form.Label00, form.Edit00}};
     for (const auto& [label, box] : captioned) {
         SCOPED_TRACE(box->objectName().toStdString());
         EXPECT_EQ(label->buddy(), box);

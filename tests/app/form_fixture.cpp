@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -16,8 +16,12 @@
 
 namespace tolvek::testing {
 
-std::string Sjis(const QString& text) { return ToCp932(text); }
-QString Unicode(const std::string& cp932) { return FromCp932(cp932); }
+std::string Sjis(const QString& text) {
+    return ToCp932(text);
+}
+QString Unicode(const std::string& cp932) {
+    return FromCp932(cp932);
+}
 
 DialogWatcher::DialogWatcher() {
     timer_.setInterval(10);
@@ -25,9 +29,13 @@ DialogWatcher::DialogWatcher() {
     timer_.start();
 }
 
-DialogWatcher::~DialogWatcher() { timer_.stop(); }
+DialogWatcher::~DialogWatcher() {
+    timer_.stop();
+}
 
-void DialogWatcher::Expect(const QString& button) { expected_.push_back(button); }
+void DialogWatcher::Expect(const QString& button) {
+    expected_.push_back(button);
+}
 
 void DialogWatcher::Poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -73,10 +81,18 @@ void FormTest::TearDown() {
     dialogs_.reset();
 }
 
-QString FormTest::ExecutablePath() const { return dir_.filePath(QStringLiteral("tolvek")); }
-std::string FormTest::RosterPath() const { return dir_.filePath("tolvek.txt").toStdString(); }
-std::string FormTest::SettingsPath() const { return dir_.filePath("tolvek.ini").toStdString(); }
-std::string FormTest::TemplatePath() const { return dir_.filePath("tolvekf.txt").toStdString(); }
+QString FormTest::ExecutablePath() const {
+    return dir_.filePath(QStringLiteral("tolvek"));
+}
+std::string FormTest::RosterPath() const {
+    return dir_.filePath("tolvek.txt").toStdString();
+}
+std::string FormTest::SettingsPath() const {
+    return dir_.filePath("tolvek.ini").toStdString();
+}
+std::string FormTest::TemplatePath() const {
+    return dir_.filePath("tolvekf.txt").toStdString();
+}
 
 void FormTest::WriteFile(const std::string& path, const std::string& bytes) const {
     QFile file(QString::fromStdString(path));
@@ -103,7 +119,9 @@ void FormTest::FailOn(FileOperation operation, const std::string& path) {
     });
 }
 
-void FormTest::HealFiles() { SetFileFaultHook(nullptr); }
+void FormTest::HealFiles() {
+    SetFileFaultHook(nullptr);
+}
 
 bool FormTest::Exists(const std::string& path) const {
     return QFile::exists(QString::fromStdString(path));
@@ -154,14 +172,18 @@ void FormTest::TypeInto(QWidget* widget, const QString& text) {
     QApplication::sendEvent(widget, &commit);
 }
 
-void FormTest::ClickCalculate() { QTest::mouseClick(form_->Button1, Qt::LeftButton); }
+void FormTest::ClickCalculate() {
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+}
 
 void FormTest::ChooseMenu(QAction* action) {
     QMenuBar* bar = form_->MainMenu1;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
 }
 
-QString FormTest::MemoText() const { return Unicode(form_->Memo1->Text()); }
+QString FormTest::MemoText() const {
+    return Unicode(form_->Memo1->Text());
+}
 
 }  // namespace tolvek::testing
 

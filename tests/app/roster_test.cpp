@@ -115,8 +115,8 @@ TEST_P(RosterLineTest, RecallReadsTheLineAsStored) {
     ReplaceSelectorText(QString::fromUtf8(GetParam().player));
     EXPECT_EQ(form_->RadioGroup1->ItemIndex(), GetParam().type);
     const LineCase& c = GetParam();
-    EXPECT_EQ(Abilities(), (QStringList{c.abilities[0], c.abilities[1], c.abilities[2],
-                                        c.abilities[3]}));
+    EXPECT_EQ(Abilities(),
+              (QStringList{c.abilities[0], c.abilities[1], c.abilities[2], c.abilities[3]}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,11 +133,13 @@ TEST_F(RosterTest, OddLinesAreNotListedAndComeBackUnchanged) {
     const std::string fixture = Fixture("roster_mixed_lf.txt");
     WriteFile(RosterPath(), fixture);
     Open();
-    EXPECT_EQ(Listed(), (QStringList{"タロウ", "ダブル", "短い", "未知", "ダブル", "空白", "最後"}));
+    EXPECT_EQ(Listed(),
+              (QStringList{"タロウ", "ダブル", "短い", "未知", "ダブル", "空白", "最後"}));
     ASSERT_TRUE(Close());
     std::string crlf;
     for (std::size_t i = 0; i < fixture.size(); ++i) {
-        if (fixture[i] == '\n' && (i == 0 || fixture[i - 1] != '\r')) crlf += '\r';
+        if (fixture[i] == '\n' && (i == 0 || fixture[i - 1] != '\r'))
+            crlf += '\r';
         crlf += fixture[i];
     }
     EXPECT_EQ(ReadFile(RosterPath()), crlf);
@@ -226,8 +228,9 @@ protected:
 
 TEST_F(UnreadableRosterTest, IsReportedAndLeftAloneWhenNothingWasStored) {
     ASSERT_EQ(dialogs_->Seen().size(), 1u);
-    EXPECT_EQ(dialogs_->Seen()[0].text, QStringLiteral("ファイル %1 は開けません.")
-                                            .arg(QString::fromStdString(RosterPath())));
+    EXPECT_EQ(
+        dialogs_->Seen()[0].text,
+        QStringLiteral("ファイル %1 は開けません.").arg(QString::fromStdString(RosterPath())));
     EXPECT_EQ(form_->ComboBox1->count(), 0);
     ASSERT_TRUE(Close());
     EXPECT_EQ(ReadFile(RosterPath()), old_);

@@ -37,17 +37,17 @@ TEST_P(StoredSizeTest, IsAppliedOnlyWhenAtLeastTheDesignSize) {
     EXPECT_EQ(form_->Client()->size(), GetParam().client);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, StoredSizeTest,
-    ::testing::Values(SizeCase{"Larger", "700", "500", {700, 500}},
-                      SizeCase{"ExactlyTheDesignSize", "480", "320", {480, 320}},
-                      SizeCase{"WidthOneBelow", "479", "400", {480, 400}},
-                      SizeCase{"HeightOneBelow", "600", "319", {600, 320}},
-                      SizeCase{"Hexadecimal", "0x1E0", "0X1F4", {480, 500}},
-                      SizeCase{"Letters", "wide", "12a", {480, 320}},
-                      SizeCase{"Negative", "-800", "-1", {480, 320}},
-                      SizeCase{"Empty", "", "", {480, 320}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, StoredSizeTest,
+                         ::testing::Values(SizeCase{"Larger", "700", "500", {700, 500}},
+                                           SizeCase{
+                                               "ExactlyTheDesignSize", "480", "320", {480, 320}},
+                                           SizeCase{"WidthOneBelow", "479", "400", {480, 400}},
+                                           SizeCase{"HeightOneBelow", "600", "319", {600, 320}},
+                                           SizeCase{"Hexadecimal", "0x1E0", "0X1F4", {480, 500}},
+                                           SizeCase{"Letters", "wide", "12a", {480, 320}},
+                                           SizeCase{"Negative", "-800", "-1", {480, 320}},
+                                           SizeCase{"Empty", "", "", {480, 320}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, StoredPositionIsAppliedUnlessMinus99) {
     WriteFile(SettingsPath(), "[Main]\r\nLeft=3000\r\nTop=-99\r\n");
@@ -60,8 +60,9 @@ TEST_F(SettingsTest, StoredPositionIsAppliedUnlessMinus99) {
 }
 
 TEST_F(SettingsTest, OtherContentOfTheFileIsKept) {
-    WriteFile(SettingsPath(), "; mine\r\n[Other]\r\nKey=Value\r\n\r\n[Main]\r\nWidth=640\r\n"
-                              "Extra=1\r\n");
+    WriteFile(SettingsPath(),
+              "; mine\r\n[Other]\r\nKey=Value\r\n\r\n[Main]\r\nWidth=640\r\n"
+              "Extra=1\r\n");
     Open();
     EXPECT_EQ(form_->Client()->width(), 640);
     form_->move(10, 20);

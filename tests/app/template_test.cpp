@@ -51,8 +51,9 @@ TEST_F(TemplateTest, BuiltInTemplateIsWrittenAtClose) {
     Open();
     ASSERT_TRUE(Close());
     EXPECT_EQ(Unicode(ReadFile(TemplatePath())),
-              QStringLiteral("[name] [type]\r\n打 [bat], 走 [run], 守 [def]\r\n"
-                             "ミ [m1], パ [p1], 走 [r1], 守 [d1]\r\nミ [m2], パ [p2], 走 [r2], 守 [d2]\r\n"));
+              QStringLiteral(
+                  "[name] [type]\r\n打 [bat], 走 [run], 守 [def]\r\n"
+                  "ミ [m1], パ [p1], 走 [r1], 守 [d1]\r\nミ [m2], パ [p2], 走 [r2], 守 [d2]\r\n"));
 }
 
 TEST_F(TemplateTest, TemplateFileComesBackWithCrLfLineEnds) {
@@ -62,7 +63,8 @@ TEST_F(TemplateTest, TemplateFileComesBackWithCrLfLineEnds) {
     ASSERT_TRUE(Close());
     std::string crlf;
     for (const char c : lf) {
-        if (c == '\n') crlf += '\r';
+        if (c == '\n')
+            crlf += '\r';
         crlf += c;
     }
     EXPECT_EQ(ReadFile(TemplatePath()), crlf);
@@ -78,8 +80,9 @@ TEST_F(TemplateTest, UnreadableTemplateIsReportedKeptAndNotOverwritten) {
     const SeenDialog& report = dialogs_->Seen()[0];
     EXPECT_EQ(report.title, QStringLiteral("Tolvek"));
     EXPECT_EQ(report.icon, QMessageBox::Critical);
-    EXPECT_EQ(report.text, QStringLiteral("ファイル %1 は開けません.")
-                               .arg(QString::fromStdString(TemplatePath())));
+    EXPECT_EQ(
+        report.text,
+        QStringLiteral("ファイル %1 は開けません.").arg(QString::fromStdString(TemplatePath())));
 
     // The window works with the built-in template meanwhile.
     Type(form_->Edit1, "1");

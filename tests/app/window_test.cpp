@@ -46,8 +46,8 @@ TEST_F(WindowTest, TabWalksTheInputsAndSkipsTheTotals) {
     ASSERT_TRUE(form.RadioGroup1->isAncestorOf(QApplication::focusWidget()))
         << "the type selector comes before the first count";
 
-    const QWidget* expected[] = {form.Edit1, form.Edit2,   form.Edit3, form.Edit4,
-                                 form.Edit5, form.Edit6,   form.Edit7, form.Button1,
+    const QWidget* expected[] = {form.Edit1, form.Edit2,     form.Edit3, form.Edit4,
+                                 form.Edit5, form.Edit6,     form.Edit7, form.Button1,
                                  form.Edit8, form.ComboBox1, form.Memo1};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

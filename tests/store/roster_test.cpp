@@ -161,7 +161,8 @@ TEST(RosterTest, LoadsAndSavesLinesAsATextListDoes) {
         expected.SetText(text);
         Roster roster;
         roster.Load(text);
-        ASSERT_EQ(roster.Lines().Lines(), expected.Lines()) << "text " << ::testing::PrintToString(text);
+        ASSERT_EQ(roster.Lines().Lines(), expected.Lines())
+            << "text " << ::testing::PrintToString(text);
         ASSERT_EQ(roster.Text(), expected.Text());
         roster.Append("new=1 0 0 0 0");
         ASSERT_EQ(roster.Text(), expected.Text() + "new=1 0 0 0 0\r\n");
