@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs a test program as the unprivileged user nobody, so that folder permissions apply when
+# the suite itself runs as root (root ignores them). Exits 77, "skipped", when not root or
+# when setpriv (util-linux) is missing: an ordinary user's run already checks permissions.
+[ "$(id -u)" -eq 0 ] || exit 77
+command -v setpriv >/dev/null 2>&1 || exit 77
+# nobody's own temporary folders go to /tmp; its home is not writable.
+export TMPDIR=/tmp HOME=/tmp XDG_RUNTIME_DIR=
+exec setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
