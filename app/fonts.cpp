@@ -1,5 +1,6 @@
 #include "app/fonts.h"
 
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace tolvek {
@@ -7,9 +8,32 @@ namespace {
 
 const QString kDesignFamily = QStringLiteral("ＭＳ Ｐゴシック");
 
+// The family the fonts name, decided once per process. Naming a family that is not installed
+// makes Qt ask fontconfig for a fresh fallback list for every script the window's texts use
+// (Latin, kana, kanji, ...), a costly search each; naming the installed stand-in lets every
+// control find its font at once. Stand-ins are tried in the order they are registered.
+const QString& ResolvedFamily() {
+    static const QString family = [] {
+        RegisterFontSubstitutes();
+        const QStringList installed = QFontDatabase::families();
+        const auto isInstalled = [&installed](const QString& name) {
+            return installed.contains(name, Qt::CaseInsensitive);
+        };
+        if (isInstalled(kDesignFamily)) {
+            return kDesignFamily;
+        }
+        for (const QString& standIn : QFont::substitutes(kDesignFamily)) {
+            if (isInstalled(standIn)) {
+                return standIn;
+            }
+        }
+        return kDesignFamily;  // no stand-in either: Qt's own fallback search decides
+    }();
+    return family;
+}
+
 QFont DesignFont(int pixelSize) {
-    RegisterFontSubstitutes();
-    QFont font(kDesignFamily);
+    QFont font(ResolvedFamily());
     font.setPixelSize(pixelSize);
     return font;
 }

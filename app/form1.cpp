@@ -73,9 +73,11 @@ TForm1::~TForm1() {
 
 QLineEdit* TForm1::NewEdit(const char* name, const QRect& bounds, const QString& text,
                            int anchors) {
-    auto* edit = new QLineEdit(text, Client());
+    // The font first, then the text: the text is laid out once, in the font it is shown in.
+    auto* edit = new QLineEdit(Client());
     edit->setObjectName(QLatin1String(name));
     edit->setFont(ControlFont());
+    edit->setText(text);
     // Boxes size their height to their font, as the packed layout expects.
     anchors_->Add(edit, anchors);
     anchors_->SetBounds(edit, bounds.x(), bounds.y(), bounds.width(), edit->sizeHint().height());
@@ -83,10 +85,11 @@ QLineEdit* TForm1::NewEdit(const char* name, const QRect& bounds, const QString&
 }
 
 QLabel* TForm1::NewLabel(const char* name, const QRect& bounds, const QString& caption) {
-    auto* label = new QLabel(caption, Client());
+    auto* label = new QLabel(Client());
     label->setObjectName(QLatin1String(name));
     label->setFont(ControlFont());
     label->setTextFormat(Qt::PlainText);
+    label->setText(caption);
     label->move(bounds.topLeft());
     label->adjustSize();  // labels size themselves to their caption
     return label;

@@ -114,12 +114,12 @@ int main(int argc, char* argv[]) {
     const double fullUs = Median(full);
     const double ratio = fullUs / emptyUs;
     const bool holds = ratio <= kTargetRatio;
-    tolvek::bench::PrintRow("one calculation: empty output box", Format("%.0f us", emptyUs), "",
-                            "", "", "-");
-    tolvek::bench::PrintRow(
-        Format("one calculation: %.1f MB output box", memoBytes / 1e6), Format("%.0f us", fullUs),
-        Format("%.0f us empty", emptyUs), Format("%.2f", ratio),
-        Format("<= %.1f x empty", kTargetRatio), tolvek::bench::Holds(holds));
+    tolvek::bench::PrintRow("one calculation: empty output box", Format("%.0f us", emptyUs), "", "",
+                            "", "-");
+    tolvek::bench::PrintRow(Format("one calculation: %.1f MB output box", memoBytes / 1e6),
+                            Format("%.0f us", fullUs), Format("%.0f us empty", emptyUs),
+                            Format("%.2f", ratio), Format("<= %.1f x empty", kTargetRatio),
+                            tolvek::bench::Holds(holds));
     std::printf("calculations per figure: %d\n", kCalculations);
     form.hide();
     return holds ? 0 : 1;

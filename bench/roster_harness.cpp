@@ -4,9 +4,10 @@
 // program started without a roster file.
 //
 // Run without arguments it runs every size, each in a process of its own so that each peak is
-// clean, and prints a table. "roster_harness --one N" measures one size (0 for no roster file)
-// and prints one line of figures. Exit status: 0 when every target holds, 1 when one is missed,
-// 2 when a fixture could not be built or the program did not do what was measured.
+// clean, and prints a table; "--runs N" runs each size N times and takes the medians.
+// "roster_harness --one N" measures one size (0 for no roster file) and prints one line of figures.
+// Exit status: 0 when every target holds, 1 when one is missed, 2 when a fixture could not be built
+// or the program did not do what was measured.
 
 #include <QApplication>
 #include <QByteArray>
@@ -31,6 +32,7 @@
 #include "app/controls.h"
 #include "app/cp932.h"
 #include "app/form1.h"
+#include "bench/table_row.h"
 #include "common/placeholders.h"
 #include "store/roster.h"
 
@@ -301,14 +303,38 @@ bool RunOne(int size, Row& row) {
                        &row.shownMs, &row.recallUs, &row.storeUs, &row.saveMs, &row.peakKb) == 7;
 }
 
-const char* Holds(bool holds) {
-    return holds ? "yes" : "NO";
+// Each size is measured `runs` times, each time in a fresh process, and every figure is the
+// median of its runs. Besides the table, the figures are printed as rows for ./benchmark
+// (table_row.h), with the growth from one size to the next: the time ratio divided by the size
+// ratio, so that 1 is linear growth.
+bool RunMedian(int size, int runs, Row& median) {
+    std::vector<Row> rows(runs);
+    for (Row& row : rows) {
+        if (!RunOne(size, row)) {
+            return false;
+        }
+    }
+    const auto column = [&rows](double Row::*field) {
+        std::vector<double> values;
+        for (const Row& row : rows)
+            values.push_back(row.*field);
+        return Median(values);
+    };
+    median.size = size;
+    for (double Row::*field : {&Row::fileBytes, &Row::shownMs, &Row::recallUs, &Row::storeUs,
+                               &Row::saveMs, &Row::peakKb}) {
+        median.*field = column(field);
+    }
+    return true;
 }
 
-int Drive(int argc, char* argv[]) {
+int Drive(int argc, char* argv[], int runs) {
+    using tolvek::bench::Format;
+    using tolvek::bench::Holds;
+    using tolvek::bench::PrintRow;
     QCoreApplication app(argc, argv);
     Row empty;
-    if (!RunOne(0, empty)) {
+    if (!RunMedian(0, runs, empty)) {
         return 2;
     }
     const double emptyMb = empty.peakKb * 1024 / 1e6;
@@ -318,14 +344,16 @@ int Drive(int argc, char* argv[]) {
                 "recall us", "store us", "save ms", "peak MB", "peak/(4f+e)",
                 "shown<1s recall<1ms peak<4f+e");
     bool allHold = true;
+    std::vector<Row> rows;
     for (const int size : {10000, 100000, 1000000}) {
         Row row;
-        if (!RunOne(size, row)) {
+        if (!RunMedian(size, runs, row)) {
             return 2;
         }
         const double fileMb = row.fileBytes / 1e6;
         const double peakMb = row.peakKb * 1024 / 1e6;
-        const double ratio = peakMb / (4 * fileMb + emptyMb);
+        const double limitMb = 4 * fileMb + emptyMb;
+        const double ratio = peakMb / limitMb;
         const bool shown = row.shownMs < kTargetShownMs;
         const bool recall = row.recallUs < kTargetRecallUs;
         const bool peak = ratio < 1;
@@ -334,6 +362,45 @@ int Drive(int argc, char* argv[]) {
                     fileMb, row.shownMs, row.recallUs, row.storeUs, row.saveMs, peakMb, ratio,
                     Holds(shown), Holds(recall), Holds(peak));
         std::fflush(stdout);
+        rows.push_back(row);
+    }
+
+    const auto label = [](int size) {
+        return size == 1000000  ? std::string("1,000,000")
+               : size == 100000 ? std::string("100,000")
+                                : std::string("10,000");
+    };
+    for (const Row& row : rows) {
+        const std::string players = "roster " + label(row.size) + ": ";
+        const double fileMb = row.fileBytes / 1e6;
+        const double peakMb = row.peakKb * 1024 / 1e6;
+        const double limitMb = 4 * fileMb + emptyMb;
+        PrintRow(players + "start-up to shown", Format("%.1f ms", row.shownMs), "1000 ms",
+                 Format("%.2f", row.shownMs / kTargetShownMs), "< 1 s",
+                 Holds(row.shownMs < kTargetShownMs));
+        PrintRow(players + "recall", Format("%.1f us", row.recallUs), "1000 us",
+                 Format("%.3f", row.recallUs / kTargetRecallUs), "< 1 ms",
+                 Holds(row.recallUs < kTargetRecallUs));
+        PrintRow(players + "store (one calculation)", Format("%.1f us", row.storeUs), "", "", "",
+                 "-");
+        PrintRow(players + "save at close", Format("%.1f ms", row.saveMs), "", "", "", "-");
+        PrintRow(players + "peak memory", Format("%.1f MB", peakMb),
+                 Format("%.1f MB = 4 x %.1f + %.1f", limitMb, fileMb, emptyMb),
+                 Format("%.2f", peakMb / limitMb), "< 4 x file + empty", Holds(peakMb < limitMb));
+    }
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const Row& a = rows[i - 1];
+        const Row& b = rows[i];
+        const double sizeRatio = double(b.size) / a.size;
+        const std::string step = "roster growth " + label(a.size) + " to " + label(b.size) + ": ";
+        const std::pair<const char*, double Row::*> figures[] = {{"start-up", &Row::shownMs},
+                                                                 {"recall", &Row::recallUs},
+                                                                 {"store", &Row::storeUs},
+                                                                 {"save", &Row::saveMs}};
+        for (const auto& [name, field] : figures) {
+            PrintRow(step + name, Format("%.2f", (b.*field / a.*field) / sizeRatio), "", "",
+                     "1 = linear", "-");
+        }
     }
     return allHold ? 0 : 1;
 }
@@ -352,9 +419,13 @@ int main(int argc, char* argv[]) {
         }
         return MeasureOne(argc, argv, static_cast<int>(size));
     }
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: roster_harness [--one PLAYERS]\n");
+    int runs = 1;
+    if (argc == 3 && std::string(argv[1]) == "--runs") {
+        runs = std::atoi(argv[2]);
+    }
+    if ((argc != 1 && argc != 3) || runs < 1) {
+        std::fprintf(stderr, "usage: roster_harness [--one PLAYERS | --runs N]\n");
         return 2;
     }
-    return Drive(argc, argv);
+    return Drive(argc, argv, runs);
 }
