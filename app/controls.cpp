@@ -13,9 +13,13 @@
 
 namespace tolvek {
 
-std::string TextOf(const QLineEdit* edit) { return ToCp932(edit->text()); }
+std::string TextOf(const QLineEdit* edit) {
+    return ToCp932(edit->text());
+}
 
-void SetText(QLineEdit* edit, std::string_view cp932) { edit->setText(FromCp932(cp932)); }
+void SetText(QLineEdit* edit, std::string_view cp932) {
+    edit->setText(FromCp932(cp932));
+}
 
 // --- TRadioGroup ------------------------------------------------------------------------------
 
@@ -33,7 +37,9 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
     buttons_->setExclusive(true);
 }
 
-int TRadioGroup::ItemIndex() const { return buttons_->checkedId(); }
+int TRadioGroup::ItemIndex() const {
+    return buttons_->checkedId();
+}
 
 void TRadioGroup::SetItemIndex(int index) {
     if (QAbstractButton* button = buttons_->button(index)) {
@@ -71,7 +77,9 @@ std::string TComboBox::Text() const {
     return ToCp932(currentText());
 }
 
-void TComboBox::SetText(std::string_view cp932) { setEditText(FromCp932(cp932)); }
+void TComboBox::SetText(std::string_view cp932) {
+    setEditText(FromCp932(cp932));
+}
 
 void TComboBox::ChangeEntries(const std::function<void()>& change) {
     const QString text = currentText();

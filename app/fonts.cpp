@@ -43,10 +43,10 @@ QFont DesignFont(int pixelSize) {
 void RegisterFontSubstitutes() {
     static const bool registered = [] {
         const QStringList standIns{
-            QStringLiteral("MS PGothic"),       QStringLiteral("IPAPGothic"),
-            QStringLiteral("IPAexGothic"),      QStringLiteral("Noto Sans CJK JP"),
+            QStringLiteral("MS PGothic"),         QStringLiteral("IPAPGothic"),
+            QStringLiteral("IPAexGothic"),        QStringLiteral("Noto Sans CJK JP"),
             QStringLiteral("Source Han Sans JP"), QStringLiteral("VL PGothic"),
-            QStringLiteral("Takao PGothic"),    QStringLiteral("IPAGothic"),
+            QStringLiteral("Takao PGothic"),      QStringLiteral("IPAGothic"),
         };
         QFont::insertSubstitutions(kDesignFamily, standIns);
         return true;
@@ -54,7 +54,11 @@ void RegisterFontSubstitutes() {
     (void)registered;
 }
 
-QFont FormFont() { return DesignFont(12); }
-QFont ControlFont() { return DesignFont(19); }
+QFont FormFont() {
+    return DesignFont(12);
+}
+QFont ControlFont() {
+    return DesignFont(19);
+}
 
 }  // namespace tolvek

@@ -28,7 +28,9 @@
 #include "store/window_settings.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
-static void RegisterIcons() { Q_INIT_RESOURCE(tolvek); }
+static void RegisterIcons() {
+    Q_INIT_RESOURCE(tolvek);
+}
 
 namespace tolvek {
 namespace {
@@ -36,7 +38,9 @@ namespace {
 const QString kCaption = QStringLiteral("Tolvek 1.3.0  \u00A9 2026 Tolvek developers");
 
 // Reads a box the way the totals do: text that does not read counts as 0.
-std::int32_t ValueOf(const QLineEdit* box) { return ReadInteger(TextOf(box)).value_or(0); }
+std::int32_t ValueOf(const QLineEdit* box) {
+    return ReadInteger(TextOf(box)).value_or(0);
+}
 
 // Cleans a box for the calculation; a box whose text did not read, or read negative, is reset.
 CleanNumber CleanBox(QLineEdit* box) {
@@ -104,11 +108,11 @@ void TForm1::CreateControls() {
     const int top = AnchorLeft | AnchorTop;
     const int topStretch = top | AnchorRight;
 
-    RadioGroup1 = new TRadioGroup(QStringLiteral("タイプ"),
-                                  {QStringLiteral("アベ(&1)"), QStringLiteral("スラ(&2)"),
-                                   QStringLiteral("スピ(&3)"), QStringLiteral("守備(&4)"),
-                                   QStringLiteral("投手(&5)")},
-                                  client);
+    RadioGroup1 = new TRadioGroup(
+        QStringLiteral("タイプ"),
+        {QStringLiteral("アベ(&1)"), QStringLiteral("スラ(&2)"), QStringLiteral("スピ(&3)"),
+         QStringLiteral("守備(&4)"), QStringLiteral("投手(&5)")},
+        client);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setFont(ControlFont());
     RadioGroup1->SetItemIndex(0);
@@ -169,7 +173,7 @@ void TForm1::DescribeForAccessibility() {
     // Each number box is announced by its caption; the labels are one character, so their
     // meaning is spelled out as the accessible name.
     const std::pair<QLabel*, QLineEdit*> captioned[] = {
-        {Label1, Edit1}, {Label2, Edit2}, {Label3, Edit3}, {Label0, Edit0}, {Label4, Edit4},
+        {Label1, Edit1}, {Label2, Edit2}, {Label3, Edit3}, {Label0, Edit0},  {Label4, Edit4},
         {Label5, Edit5}, {Label6, Edit6}, {Label7, Edit7}, {Label00, Edit00}};
     for (const auto& [label, box] : captioned) {
         label->setBuddy(box);
@@ -202,7 +206,7 @@ void TForm1::CreateMenu() {
 }
 
 void TForm1::SetTabOrder() {
-    const QWidget* chain[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6,
+    const QWidget* chain[] = {Edit1, Edit2,   Edit3, Edit4,     Edit5, Edit6,
                               Edit7, Button1, Edit8, ComboBox1, Memo1};
     QWidget* previous = RadioGroup1;
     for (const QWidget* next : chain) {
@@ -337,7 +341,9 @@ void TForm1::showEvent(QShowEvent* event) {
     }
 }
 
-void TForm1::FormShow() { ArrangeControls(); }
+void TForm1::FormShow() {
+    ArrangeControls();
+}
 
 void TForm1::ArrangeControls() {
     layout()->activate();
@@ -349,12 +355,12 @@ void TForm1::ArrangeControls() {
 
     int y = RadioGroup1->height() + 1;
     for (QWidget* c : std::initializer_list<QWidget*>{Label1, Edit1, Label2, Edit2, Label3, Edit3,
-                                                       Label0, Edit0, Button1}) {
+                                                      Label0, Edit0, Button1}) {
         setTop(c, y);
     }
     y += Edit1->height() + 1;
     for (QWidget* c : std::initializer_list<QWidget*>{Label4, Edit4, Label5, Edit5, Label6, Edit6,
-                                                       Label7, Edit7, Label00, Edit00}) {
+                                                      Label7, Edit7, Label00, Edit00}) {
         setTop(c, y);
     }
     y += Edit4->height() + 1;
@@ -364,27 +370,20 @@ void TForm1::ArrangeControls() {
     y += ComboBox1->height() + 1;
     anchors_->SetBounds(Memo1, 0, y, clientWidth, clientHeight - y);
 
-    // Both rows share the columns, each measured on the first row's control (or Label7).
+    // Both rows share the columns. Each column is as wide as its control in the first row (in
+    // the total's column, as Label7), whatever the width of its partner in the second row.
+    const std::pair<QWidget*, QWidget*> columns[] = {
+        {Label1, Label4}, {Edit1, Edit4}, {Label2, Label5}, {Edit2, Edit5},
+        {Label3, Label6}, {Edit3, Edit6}, {Label7, Label0}, {Edit7, Edit0}};
     const auto setLeft = [this](QWidget* control, int left) {
         anchors_->SetBounds(control, left, control->y(), control->width(), control->height());
     };
     int x = 2;
-    setLeft(Label1, x), setLeft(Label4, x);
-    x += Label1->width() + 2;
-    setLeft(Edit1, x), setLeft(Edit4, x);
-    x += Edit1->width() + 2;
-    setLeft(Label2, x), setLeft(Label5, x);
-    x += Label2->width() + 2;
-    setLeft(Edit2, x), setLeft(Edit5, x);
-    x += Edit2->width() + 2;
-    setLeft(Label3, x), setLeft(Label6, x);
-    x += Label3->width() + 2;
-    setLeft(Edit3, x), setLeft(Edit6, x);
-    x += Edit3->width() + 2;
-    setLeft(Label7, x), setLeft(Label0, x);
-    x += Label7->width() + 2;
-    setLeft(Edit7, x), setLeft(Edit0, x);
-    x += Edit7->width() + 2;
+    for (const auto& [measured, partner] : columns) {
+        setLeft(measured, x);
+        setLeft(partner, x);
+        x += measured->width() + 2;
+    }
     anchors_->SetBounds(Button1, x, Button1->y(), clientWidth - x - 2, Button1->height());
     setLeft(Label00, x);
     x += Label00->width() + 2;
@@ -393,11 +392,17 @@ void TForm1::ArrangeControls() {
 
 // --- Commands ---------------------------------------------------------------------------------
 
-void TForm1::Button1Click() { Calculate(); }
+void TForm1::Button1Click() {
+    Calculate();
+}
 
-void TForm1::RunR1Click() { Calculate(); }
+void TForm1::RunR1Click() {
+    Calculate();
+}
 
-void TForm1::QuitX1Click() { close(); }
+void TForm1::QuitX1Click() {
+    close();
+}
 
 void TForm1::Calculate() {
     // Clean and compute. Each reset box runs its change event, so the totals follow.
@@ -434,8 +439,9 @@ void TForm1::StorePlayer() {
     if (!IsEntered(name, kNamePlaceholder) || roster_->Find(name)) {
         return;
     }
-    const std::size_t line = roster_->Append(PlayerLine(
-        name, RadioGroup1->ItemIndex(), TextOf(Edit4), TextOf(Edit5), TextOf(Edit6), TextOf(Edit7)));
+    const std::size_t line =
+        roster_->Append(PlayerLine(name, RadioGroup1->ItemIndex(), TextOf(Edit4), TextOf(Edit5),
+                                   TextOf(Edit6), TextOf(Edit7)));
     ComboBox1->ChangeEntries([this, line] { names_->Add(line); });
     SetText(Edit8, kNamePlaceholder);
 }
@@ -464,8 +470,8 @@ void TForm1::Edit1Change() {
 }
 
 void TForm1::Edit4Change() {
-    const std::int32_t sum = WrapAdd(WrapAdd(ValueOf(Edit4), ValueOf(Edit5)),
-                                     WrapAdd(ValueOf(Edit6), ValueOf(Edit7)));
+    const std::int32_t sum =
+        WrapAdd(WrapAdd(ValueOf(Edit4), ValueOf(Edit5)), WrapAdd(ValueOf(Edit6), ValueOf(Edit7)));
     SetText(Edit00, DecimalText(sum));
 }
 
@@ -510,9 +516,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 bool TForm1::FormClose() {
     while (true) {
-        if (rosterPending_) rosterPending_ = !SaveRoster();
-        if (settingsPending_) settingsPending_ = !WriteWindowSettings();
-        if (templatePending_) templatePending_ = !SaveTemplate();
+        if (rosterPending_)
+            rosterPending_ = !SaveRoster();
+        if (settingsPending_)
+            settingsPending_ = !WriteWindowSettings();
+        if (templatePending_)
+            templatePending_ = !SaveTemplate();
         if (!rosterPending_ && !settingsPending_ && !templatePending_) {
             break;
         }
@@ -584,11 +593,12 @@ bool TForm1::SaveTemplate() {
 }
 
 TForm1::AfterFailedSave TForm1::AskAfterFailedSave() {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvek"),
-                    QStringLiteral("保存できなかったファイルがあります。\n"
-                                   "「再試行」でもう一度保存します。"
-                                   "「保存せずに終了」を選ぶと、保存できなかった内容は失われます。"),
-                    QMessageBox::NoButton, this);
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("Tolvek"),
+        QStringLiteral("保存できなかったファイルがあります。\n"
+                       "「再試行」でもう一度保存します。"
+                       "「保存せずに終了」を選ぶと、保存できなかった内容は失われます。"),
+        QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
     QPushButton* retry = box.addButton(QStringLiteral("再試行(&R)"), QMessageBox::AcceptRole);
     QPushButton* discard =
@@ -597,8 +607,10 @@ TForm1::AfterFailedSave TForm1::AskAfterFailedSave() {
     box.setDefaultButton(retry);
     box.setEscapeButton(keep);
     box.exec();
-    if (box.clickedButton() == retry) return AfterFailedSave::Retry;
-    if (box.clickedButton() == discard) return AfterFailedSave::CloseWithoutSaving;
+    if (box.clickedButton() == retry)
+        return AfterFailedSave::Retry;
+    if (box.clickedButton() == discard)
+        return AfterFailedSave::CloseWithoutSaving;
     return AfterFailedSave::KeepOpen;
 }
 
