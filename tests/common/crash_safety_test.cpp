@@ -18,35 +18,15 @@
 #include <vector>
 
 #include "common/file_io.h"
+#include "support/files.h"
 
 namespace tolvek {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tolvek_crash_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::TempDir;
+const auto& Slurp = test_support::ReadBytes;
 
 // A large roster-like text whose every line names its version, so that a file mixing the two
 // versions, or cut short, is told apart from both.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/file_error.h"
+#include "support/files.h"
 
 namespace tolvek {
 namespace {
@@ -21,35 +22,9 @@ namespace fs = std::filesystem;
 
 using Lines = std::vector<std::string>;
 
-// A fresh folder per test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tolvek_list_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Spit(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::TempDir;
+const auto& Slurp = test_support::ReadBytes;
+const auto& Spit = test_support::WriteBytes;
 
 struct SetTextCase {
     const char* name;

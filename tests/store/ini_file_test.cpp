@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/file_error.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -18,15 +19,12 @@ namespace {
 const fs::path kData = fs::path(TOLVEK_TEST_DATA) / "store";
 
 std::string Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(fs::exists(path)) << path;
+    return test_support::ReadBytes(path);
 }
 
 void Put(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out) << path;
+    ASSERT_TRUE(test_support::WriteBytes(path, bytes)) << path;
 }
 
 // "0123456789" repeated, cut to `size`: the long value in read.ini.
@@ -41,20 +39,6 @@ std::string Digits(std::size_t size) {
 // A fresh folder per test, removed afterwards.
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name =
-            std::string("tolvek_ini_") + info->test_suite_name() + "_" + info->name();
-        for (char& c : name) {
-            if (c == '/')
-                c = '_';
-        }
-        dir_ = fs::temp_directory_path() / name;
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // A copy of a fixture, so that writes never touch the source tree.
     std::string CopyOf(const std::string& fixture) {
         const fs::path target = dir_ / fixture;
@@ -62,7 +46,8 @@ protected:
         return target.string();
     }
 
-    fs::path dir_;
+    test_support::TempDir temp_;
+    const fs::path dir_ = temp_.Path();
 };
 
 // ---- Reading ---------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/file_error.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -18,36 +19,16 @@ namespace {
 const fs::path kData = fs::path(TOLVEK_TEST_DATA) / "store";
 
 std::string Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(fs::exists(path)) << path;
+    return test_support::ReadBytes(path);
 }
 
 class WindowSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name =
-            std::string("tolvek_window_") + info->test_suite_name() + "_" + info->name();
-        for (char& c : name) {
-            if (c == '/')
-                c = '_';
-        }
-        dir_ = fs::temp_directory_path() / name;
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        path_ = (dir_ / "Tolvek.ini").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void Put(const std::string& bytes) { ASSERT_TRUE(test_support::WriteBytes(path_, bytes)); }
 
-    void Put(const std::string& bytes) {
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out);
-    }
-
-    fs::path dir_;
-    std::string path_;
+    test_support::TempDir temp_;
+    const std::string path_ = temp_.File("Tolvek.ini");
 };
 
 constexpr std::nullopt_t none = std::nullopt;
