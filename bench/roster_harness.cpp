@@ -140,20 +140,6 @@ bool WriteRoster(const std::string& path, int size, Fixture& fixture) {
     return static_cast<bool>(out);
 }
 
-long PeakResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -274,7 +260,7 @@ int MeasureOne(int argc, char* argv[], int size) {
     }
     form.reset();
 
-    const long peakKb = PeakResidentKb();
+    const long peakKb = bench::PeakResidentKb();
     if (peakKb <= 0) {
         return Fail("cannot read the peak memory");
     }

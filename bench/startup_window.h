@@ -18,26 +18,14 @@
 #include <fstream>
 #include <string>
 
+#include "bench/table_row.h"
+
 namespace tolvek::bench {
 
 inline long long SteadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-inline long PeakResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
 }
 
 // Counts the paint events the window itself receives, to prove that it was really drawn.

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace tolvek::bench {
@@ -25,6 +26,21 @@ inline void PrintRow(const std::string& figure, const std::string& measured,
     std::printf("ROW\t%s\t%s\t%s\t%s\t%s\t%s\n", figure.c_str(), measured.c_str(),
                 reference.c_str(), ratio.c_str(), target.c_str(), holds);
     std::fflush(stdout);
+}
+
+// The process's peak resident memory (VmHWM) in kB, or -1 where the system does not tell.
+inline long PeakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
 }
 
 inline const char* Holds(bool holds) {
