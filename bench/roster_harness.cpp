@@ -260,7 +260,7 @@ int MeasureOne(int argc, char* argv[], int size) {
     }
     form.reset();
 
-    const long peakKb = bench::PeakResidentKb();
+    const long peakKb = tolvek::bench::PeakResidentKb();
     if (peakKb <= 0) {
         return Fail("cannot read the peak memory");
     }
