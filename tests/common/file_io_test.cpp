@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -25,6 +27,21 @@ using test_support::NamesIn;
 using test_support::TempDir;
 const auto& Slurp = test_support::ReadBytes;
 const auto& Spit = test_support::WriteBytes;
+
+// The FileError that `operation` raises; none when it raises nothing.
+std::optional<FileError> ErrorOf(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const FileError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError::Kind> KindOf(const std::function<void()>& operation) {
+    const std::optional<FileError> error = ErrorOf(operation);
+    return error ? std::optional(error->kind()) : std::nullopt;
+}
 
 // Bytes that a text-mode or converting write would alter.
 constexpr char kBinaryBytes[] = "CR LF\r\nLF\nNUL\0\x83[\x95\\\xFF";
@@ -56,28 +73,20 @@ TEST(ReadFileBytesTest, ReturnsExactBytes) {
 TEST(ReadFileBytesTest, MissingFileRaisesOpenNamingThePath) {
     TempDir dir;
     const std::string path = dir.File("missing.txt");
-    try {
-        ReadFileBytes(path);
-        FAIL() << "no error raised";
-    } catch (const FileError& error) {
-        EXPECT_EQ(error.kind(), FileError::Kind::Open);
-        EXPECT_EQ(error.path(), path);
-        // ファイル <path> は開けません (UTF-8)
-        EXPECT_EQ(std::string(error.what()),
-                  "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB " + path +
-                      " \xE3\x81\xAF\xE9\x96\x8B\xE3\x81\x91\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93");
-    }
+    const std::optional<FileError> error = ErrorOf([&] { ReadFileBytes(path); });
+    ASSERT_TRUE(error) << "no error raised";
+    EXPECT_EQ(error->kind(), FileError::Kind::Open);
+    EXPECT_EQ(error->path(), path);
+    // ファイル <path> は開けません (UTF-8)
+    EXPECT_EQ(std::string(error->what()),
+              "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB " + path +
+                  " \xE3\x81\xAF\xE9\x96\x8B\xE3\x81\x91\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93");
 }
 
 TEST(ReadFileBytesTest, DirectoryRaisesOpen) {
     TempDir dir;
     fs::create_directory(dir.Path() / "folder.txt");
-    try {
-        ReadFileBytes(dir.File("folder.txt"));
-        FAIL() << "no error raised";
-    } catch (const FileError& error) {
-        EXPECT_EQ(error.kind(), FileError::Kind::Open);
-    }
+    EXPECT_EQ(KindOf([&] { ReadFileBytes(dir.File("folder.txt")); }), FileError::Kind::Open);
 }
 
 TEST(ReplaceFileBytesTest, CreatesFileWithExactBytesAndNoLeftovers) {
@@ -116,18 +125,16 @@ TEST(ReplaceFileBytesTest, DirectoryInTheWayRaisesCreateAndStays) {
     fs::create_directory(folder);
     Spit((folder / "inside").string(), "kept");
 
-    try {
-        ReplaceFileBytes(folder.string(), "new");
-        FAIL() << "no error raised";
-    } catch (const FileError& error) {
-        EXPECT_EQ(error.kind(), FileError::Kind::Create);
-        EXPECT_EQ(error.path(), folder.string());
-        // ファイル <path> を作成できません (UTF-8)
-        EXPECT_EQ(std::string(error.what()),
-                  "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB " + folder.string() +
-                      " \xE3\x82\x92\xE4\xBD\x9C\xE6\x88\x90\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE"
-                      "\xE3\x81\x9B\xE3\x82\x93");
-    }
+    const std::optional<FileError> error =
+        ErrorOf([&] { ReplaceFileBytes(folder.string(), "new"); });
+    ASSERT_TRUE(error) << "no error raised";
+    EXPECT_EQ(error->kind(), FileError::Kind::Create);
+    EXPECT_EQ(error->path(), folder.string());
+    // ファイル <path> を作成できません (UTF-8)
+    EXPECT_EQ(std::string(error->what()),
+              "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB " + folder.string() +
+                  " \xE3\x82\x92\xE4\xBD\x9C\xE6\x88\x90\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE"
+                  "\xE3\x81\x9B\xE3\x82\x93");
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(Slurp((folder / "inside").string()), "kept");
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"roster.txt"});
@@ -136,12 +143,7 @@ TEST(ReplaceFileBytesTest, DirectoryInTheWayRaisesCreateAndStays) {
 TEST(ReplaceFileBytesTest, MissingFolderRaisesCreate) {
     TempDir dir;
     const std::string path = dir.File("no/such/folder.txt");
-    try {
-        ReplaceFileBytes(path, "new");
-        FAIL() << "no error raised";
-    } catch (const FileError& error) {
-        EXPECT_EQ(error.kind(), FileError::Kind::Create);
-    }
+    EXPECT_EQ(KindOf([&] { ReplaceFileBytes(path, "new"); }), FileError::Kind::Create);
     EXPECT_TRUE(NamesIn(dir.Path()).empty());
 }
 
@@ -160,12 +162,7 @@ TEST(ReplaceFileBytesTest, ReadOnlyFolderKeepsOldFileWhole) {
         GTEST_SKIP() << "permissions are not enforced for this user";
     }
 
-    try {
-        ReplaceFileBytes(path, "new");
-        FAIL() << "no error raised";
-    } catch (const FileError& error) {
-        EXPECT_EQ(error.kind(), FileError::Kind::Create);
-    }
+    EXPECT_EQ(KindOf([&] { ReplaceFileBytes(path, "new"); }), FileError::Kind::Create);
     EXPECT_EQ(Slurp(path), "old content\r\n");
     fs::permissions(folder, fs::perms::owner_all);
     EXPECT_EQ(NamesIn(folder), std::set<std::string>{"roster.txt"});
@@ -186,12 +183,8 @@ TEST(ReplaceFileBytesTest, WriteStoppingShortKeepsOldFileAndLeavesNoTemporary) {
         return operation == FileOperation::Replace && p == path;
     });
 
-    try {
-        ReplaceFileBytes(path, "new content that is cut off halfway\r\n");
-        FAIL() << "no error raised";
-    } catch (const FileError& error) {
-        EXPECT_EQ(error.kind(), FileError::Kind::Write);
-    }
+    EXPECT_EQ(KindOf([&] { ReplaceFileBytes(path, "new content that is cut off halfway\r\n"); }),
+              FileError::Kind::Write);
     EXPECT_EQ(Slurp(path), "old content\r\n");
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"roster.txt"});
 }
@@ -203,13 +196,10 @@ TEST(ReadFileBytesTest, FailedReadRaisesOpen) {
     const FaultGuard guard([](FileOperation operation, const std::string&) {
         return operation == FileOperation::Read;
     });
-    try {
-        ReadFileBytes(path);
-        FAIL() << "no error raised";
-    } catch (const FileError& error) {
-        EXPECT_EQ(error.kind(), FileError::Kind::Open);
-        EXPECT_EQ(error.path(), path);
-    }
+    const std::optional<FileError> error = ErrorOf([&] { ReadFileBytes(path); });
+    ASSERT_TRUE(error) << "no error raised";
+    EXPECT_EQ(error->kind(), FileError::Kind::Open);
+    EXPECT_EQ(error->path(), path);
 }
 
 TEST(ReplaceFileBytesTest, FollowsSymbolicLinkAndReplacesItsTarget) {

@@ -18,10 +18,7 @@ namespace {
 
 const fs::path kData = fs::path(TOLVEK_TEST_DATA) / "store";
 
-std::string Bytes(const fs::path& path) {
-    EXPECT_TRUE(fs::exists(path)) << path;
-    return test_support::ReadBytes(path);
-}
+using test_support::Bytes;
 
 class WindowSettingsTest : public ::testing::Test {
 protected:

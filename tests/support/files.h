@@ -2,6 +2,7 @@
 // Files for the core library tests: a fresh folder per test, removed afterwards, and whole-file
 // reads and writes that bypass the code under test.
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -50,6 +51,12 @@ inline bool WriteBytes(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+// The bytes of a file that must exist; a missing file fails the test.
+inline std::string Bytes(const fs::path& path) {
+    EXPECT_TRUE(fs::exists(path)) << path;
+    return ReadBytes(path);
 }
 
 // The names in a folder, so that left-over temporary files show.
