@@ -23,8 +23,11 @@ void SetText(QLineEdit* edit, std::string_view cp932) {
 
 // --- TRadioGroup ------------------------------------------------------------------------------
 
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
-    : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
+TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, const QFont& font,
+                         QWidget* parent)
+    : QGroupBox(parent), buttons_(new QButtonGroup(this)) {
+    setFont(font);
+    setTitle(caption);
     auto* row = new QHBoxLayout(this);
     // The caption already leaves room above the buttons; the style's default margins would add
     // some 15 empty pixels that push every row below the selector down.

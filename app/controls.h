@@ -31,7 +31,9 @@ void SetText(QLineEdit* edit, std::string_view cp932);
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
+    // The font is given first so that the caption and the items are laid out once, in it.
+    TRadioGroup(const QString& caption, const QStringList& items, const QFont& font,
+                QWidget* parent);
     int ItemIndex() const;
     void SetItemIndex(int index);
 

@@ -112,9 +112,8 @@ void TForm1::CreateControls() {
         QStringLiteral("タイプ"),
         {QStringLiteral("アベ(&1)"), QStringLiteral("スラ(&2)"), QStringLiteral("スピ(&3)"),
          QStringLiteral("守備(&4)"), QStringLiteral("投手(&5)")},
-        client);
+        ControlFont(), client);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    RadioGroup1->setFont(ControlFont());
     RadioGroup1->SetItemIndex(0);
     anchors_->Add(RadioGroup1, topStretch);
     anchors_->SetBounds(RadioGroup1, 0, 0, kDesignClientWidth,

@@ -1,10 +1,11 @@
 #include <QApplication>
 
 #include "app/form1.h"
+#include "app/start_up.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tolvek"));
+    tolvek::SetUpApplication();
     tolvek::TForm1 form(QApplication::applicationFilePath());
     form.show();
     return QApplication::exec();

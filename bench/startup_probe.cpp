@@ -1,4 +1,4 @@
-// The program's start-up as its own entry does it (application object, name, main window,
+// The program's start-up as its own entry does it (application object, set-up, main window,
 // show), measured exactly as the floor window is (see startup_window.h).
 //
 // Usage: startup_probe LAUNCH_NS EXECUTABLE_PATH [--close]
@@ -11,6 +11,7 @@
 
 #include "app/controls.h"
 #include "app/form1.h"
+#include "app/start_up.h"
 #include "bench/startup_window.h"
 
 int main(int argc, char* argv[]) {
@@ -21,7 +22,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: startup_probe LAUNCH_NS EXECUTABLE_PATH [--close]\n");
         return 2;
     }
-    QApplication::setApplicationName(QStringLiteral("Tolvek"));
+    tolvek::SetUpApplication();
     tolvek::TForm1 form(QString::fromLocal8Bit(argv[2]));
     // The selector's entries show that the roster was loaded and listed.
     const int status = tolvek::bench::ShowUntilIdle(form, launchNs, form.ComboBox1->count());

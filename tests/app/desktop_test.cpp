@@ -46,6 +46,18 @@ TEST_F(DesktopTest, EveryBoxIsAnnouncedByItsCaption) {
         << "boxes with similar captions are told apart";
 }
 
+TEST_F(DesktopTest, ReportsAreShownInTheWindowsFont) {
+    // Message boxes are windows of their own and do not take the main window's font.
+    FailOn(FileOperation::Read, TemplatePath());
+    WriteFile(TemplatePath(), "[name]\r\n");
+    dialogs_->Expect("OK");
+    TForm1& form = Open();
+    ASSERT_EQ(dialogs_->Seen().size(), 1u);
+    const QFont& shown = dialogs_->Seen()[0].font;
+    EXPECT_EQ(shown.family(), form.font().family());
+    EXPECT_EQ(shown.pixelSize(), form.font().pixelSize());
+}
+
 TEST_F(DesktopTest, MenuMnemonicsWorkFromTheKeyboard) {
     Open();
     Type(form_->Edit1, "3");

@@ -12,6 +12,7 @@
 
 #include "app/controls.h"
 #include "app/cp932.h"
+#include "app/start_up.h"
 #include "common/file_io.h"
 
 namespace tolvek::testing {
@@ -42,7 +43,7 @@ void DialogWatcher::Poll() {
     if (!box || !box->isVisible()) {
         return;
     }
-    SeenDialog seen{box->windowTitle(), box->text(), box->icon(), {}};
+    SeenDialog seen{box->windowTitle(), box->text(), box->icon(), {}, box->font()};
     for (QAbstractButton* button : box->buttons()) {
         seen.buttons << button->text();
     }
@@ -192,6 +193,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    tolvek::SetUpApplication();  // as the program's entry does
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

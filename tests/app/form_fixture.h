@@ -40,6 +40,7 @@ struct SeenDialog {
     QString text;
     QMessageBox::Icon icon;
     QStringList buttons;
+    QFont font;
 };
 
 // Answers modal message boxes while a test runs. Each expected box is answered by clicking
