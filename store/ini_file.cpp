@@ -146,9 +146,6 @@ KeyPlace FindKey(const std::vector<Line>& lines, std::string_view section, std::
 
 // The file's bytes for reading: none when it is missing or cannot be read.
 std::optional<std::string> ReadForLookup(const std::string& path) {
-    if (!RegularFileExists(path)) {
-        return std::nullopt;
-    }
     try {
         return ReadFileBytes(path);
     } catch (const FileError&) {
@@ -174,11 +171,10 @@ std::string ReadForUpdate(const std::string& path) {
     }
 }
 
-// The key's value as read, cut to the longest value a read gives; none when the file cannot be
-// read or the section or the key is missing.
-std::optional<std::string> FindValue(const std::string& path, std::string_view section,
-                                     std::string_view key) {
-    const std::optional<std::string> bytes = ReadForLookup(path);
+// The key's value as read, cut to the longest value a read gives; none when the file could not
+// be read or the section or the key is missing.
+std::optional<std::string> FindValue(const std::optional<std::string>& bytes,
+                                     std::string_view section, std::string_view key) {
     if (!bytes) {
         return std::nullopt;
     }
@@ -198,25 +194,44 @@ std::string KeyLine(std::string_view key, std::string_view value) {
 
 }  // namespace
 
+std::string IniSnapshot::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view def) const {
+    const std::optional<std::string> value = FindValue(bytes_, section, key);
+    return value ? *value : std::string(def);
+}
+
+std::int32_t IniSnapshot::ReadInteger(std::string_view section, std::string_view key,
+                                      std::int32_t def) const {
+    const std::optional<std::string> value = FindValue(bytes_, section, key);
+    if (!value) {
+        return def;
+    }
+    return tolvek::ReadInteger(*value).value_or(def);
+}
+
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 
 bool TIniFile::FileExists() const {
     return RegularFileExists(path_);
 }
 
+IniSnapshot TIniFile::Snapshot() const {
+    IniSnapshot snapshot;
+    snapshot.existed_ = FileExists();
+    if (snapshot.existed_) {
+        snapshot.bytes_ = ReadForLookup(path_);
+    }
+    return snapshot;
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view def) const {
-    const std::optional<std::string> value = FindValue(path_, section, key);
-    return value ? *value : std::string(def);
+    return Snapshot().ReadString(section, key, def);
 }
 
 std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
                                    std::int32_t def) const {
-    const std::optional<std::string> value = FindValue(path_, section, key);
-    if (!value) {
-        return def;
-    }
-    return tolvek::ReadInteger(*value).value_or(def);
+    return Snapshot().ReadInteger(section, key, def);
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

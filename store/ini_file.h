@@ -10,14 +10,33 @@
 // section. Lines of any other form are kept but mean nothing.
 //
 // Nothing is cached: every read and every write goes to the file, so the object may live as
-// long or as short as the caller likes.
+// long or as short as the caller likes. A caller that reads several keys in a row takes a
+// snapshot, which reads the file once.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tolvek {
+
+// The file as it was when the snapshot was taken; reads answer as TIniFile's would have then.
+class IniSnapshot {
+public:
+    // True when a regular file (not a folder) existed, even one that could not be read.
+    bool FileExisted() const { return existed_; }
+
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view def) const;
+    std::int32_t ReadInteger(std::string_view section, std::string_view key,
+                             std::int32_t def) const;
+
+private:
+    friend class TIniFile;
+    bool existed_ = false;
+    std::optional<std::string> bytes_;  // none when missing or unreadable
+};
 
 class TIniFile {
 public:
@@ -30,6 +49,9 @@ public:
 
     // True when a regular file (not a folder) exists at the path.
     bool FileExists() const;
+
+    // Reads the file once, for the reads that follow.
+    IniSnapshot Snapshot() const;
 
     // The value of the key, at most kMaxValueBytes bytes; `def` when the file cannot be read or
     // the section or the key is missing.

@@ -8,9 +8,10 @@ constexpr std::int32_t kNoPosition = -99;
 
 }  // namespace
 
-WindowSettings ReadWindowSettings(const TIniFile& ini) {
+WindowSettings ReadWindowSettings(const TIniFile& file) {
     WindowSettings settings;
-    if (!ini.FileExists()) {
+    const IniSnapshot ini = file.Snapshot();  // one read for the four keys
+    if (!ini.FileExisted()) {
         // Set explicitly rather than left alone: the window's loaded size is scaled with the
         // screen resolution, this one is not.
         settings.clientWidth = kDesignClientWidth;

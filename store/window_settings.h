@@ -22,8 +22,9 @@ struct WindowSettings {
 // Without a settings file: the design client size, exactly, and the position the system picks.
 // With one: "Left" and "Top" of section "Main" unless they are -99, "Width" when it is 480 or
 // more, "Height" when it is 320 or more, each judged on its own; a missing key or a value that
-// does not read leaves its part as it is. No check against the screen is made.
-WindowSettings ReadWindowSettings(const TIniFile& ini);
+// does not read leaves its part as it is. No check against the screen is made. The file is read
+// once.
+WindowSettings ReadWindowSettings(const TIniFile& file);
 
 // Writes "Left", "Top", "Width" and "Height" into section "Main", in that order and each with
 // its own write, so that a failure is raised at the first key that cannot be written

@@ -1,4 +1,5 @@
 #include "common/file_io.h"
+#include "support/file_hooks.h"
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -168,20 +169,14 @@ TEST(ReplaceFileBytesTest, ReadOnlyFolderKeepsOldFileWhole) {
     EXPECT_EQ(NamesIn(folder), std::set<std::string>{"roster.txt"});
 }
 
-// Installs a fault hook for one test and removes it again, even when the test fails.
-class FaultGuard {
-public:
-    explicit FaultGuard(FileFaultHook hook) { SetFileFaultHook(std::move(hook)); }
-    ~FaultGuard() { SetFileFaultHook(nullptr); }
-};
-
 TEST(ReplaceFileBytesTest, WriteStoppingShortKeepsOldFileAndLeavesNoTemporary) {
     TempDir dir;
     const std::string path = dir.File("roster.txt");
     Spit(path, "old content\r\n");
-    const FaultGuard guard([&path](FileOperation operation, const std::string& p) {
-        return operation == FileOperation::Replace && p == path;
-    });
+    const test_support::ScopedFileHook guard(
+        [&path](FileOperation operation, const std::string& p) {
+            return operation == FileOperation::Replace && p == path;
+        });
 
     EXPECT_EQ(KindOf([&] { ReplaceFileBytes(path, "new content that is cut off halfway\r\n"); }),
               FileError::Kind::Write);
@@ -193,7 +188,7 @@ TEST(ReadFileBytesTest, FailedReadRaisesOpen) {
     TempDir dir;
     const std::string path = dir.File("roster.txt");
     Spit(path, "content");
-    const FaultGuard guard([](FileOperation operation, const std::string&) {
+    const test_support::ScopedFileHook guard([](FileOperation operation, const std::string&) {
         return operation == FileOperation::Read;
     });
     const std::optional<FileError> error = ErrorOf([&] { ReadFileBytes(path); });

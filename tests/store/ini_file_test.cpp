@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/file_error.h"
+#include "support/file_hooks.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
@@ -138,6 +139,36 @@ TEST_F(IniFileTest, FileThatCannotBeReadGivesDefaults) {
     const TIniFile folder((dir_ / "folder.ini").string());
     EXPECT_FALSE(folder.FileExists());
     EXPECT_EQ(folder.ReadInteger("Main", "Left", -99), -99);
+}
+
+TEST_F(IniFileTest, SnapshotReadsTheFileOnceAndKeepsWhatItRead) {
+    const std::string path = CopyOf("read.ini");
+    const TIniFile file(path);
+    const test_support::ReadCounter counter(path);
+    const IniSnapshot snapshot = file.Snapshot();
+    Put(path, "[Main]\r\nLeft=1\r\n");
+
+    EXPECT_TRUE(snapshot.FileExisted());
+    EXPECT_EQ(snapshot.ReadInteger("Main", "Left", 7), 100);
+    EXPECT_EQ(snapshot.ReadInteger("Main", "Width", 7), 480);
+    EXPECT_EQ(snapshot.ReadString("Main", "Right", "d"), "d");
+    EXPECT_EQ(counter.Reads(), 1);
+    EXPECT_EQ(file.ReadInteger("Main", "Left", 7), 1) << "the file itself is read afresh";
+}
+
+TEST_F(IniFileTest, SnapshotTellsAnUnreadableFileFromAMissingOne) {
+    const std::string path = CopyOf("read.ini");
+    const test_support::ScopedFileHook unreadable(
+        [&path](FileOperation operation, const std::string& p) {
+            return operation == FileOperation::Read && p == path;
+        });
+    const IniSnapshot snapshot = TIniFile(path).Snapshot();
+    EXPECT_TRUE(snapshot.FileExisted());
+    EXPECT_EQ(snapshot.ReadInteger("Main", "Left", 7), 7);
+
+    const IniSnapshot missing = TIniFile((dir_ / "missing.ini").string()).Snapshot();
+    EXPECT_FALSE(missing.FileExisted());
+    EXPECT_EQ(missing.ReadString("Main", "Left", "d"), "d");
 }
 
 TEST_F(IniFileTest, BinaryGarbageIsSkippedNotFatal) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/file_error.h"
+#include "support/file_hooks.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +88,23 @@ TEST_F(WindowSettingsTest, NoFileGivesDesignClientSizeAndNoPosition) {
     EXPECT_EQ(got.top, none);
     EXPECT_EQ(got.clientWidth, kDesignClientWidth);
     EXPECT_EQ(got.clientHeight, kDesignClientHeight);
+}
+
+TEST_F(WindowSettingsTest, ReadsTheFileOnceForAllFourKeys) {
+    Put("[Main]\r\nLeft=1\r\nTop=2\r\nWidth=500\r\nHeight=400\r\n");
+    const test_support::ReadCounter counter(path_);
+    EXPECT_EQ(ReadWindowSettings(TIniFile(path_)), (WindowSettings{1, 2, 500, 400}));
+    EXPECT_EQ(counter.Reads(), 1);
+}
+
+TEST_F(WindowSettingsTest, UnreadableFileAppliesNothing) {
+    // Unlike a missing file, which gives the design size: the file is there, its values are not.
+    Put("[Main]\r\nLeft=1\r\nTop=2\r\nWidth=500\r\nHeight=400\r\n");
+    const test_support::ScopedFileHook unreadable(
+        [this](FileOperation operation, const std::string& p) {
+            return operation == FileOperation::Read && p == path_;
+        });
+    EXPECT_EQ(ReadWindowSettings(TIniFile(path_)), (WindowSettings{none, none, none, none}));
 }
 
 TEST_F(WindowSettingsTest, WritesFourKeysInOrderIntoNewFile) {
