@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -46,14 +47,27 @@ private:
     iconv_t cd_;
 };
 
+// UTF-8 on the Unicode side: the C library converts it without loading a module of its own,
+// and Qt converts it to and from its strings directly.
 Converter& Decoder() {
-    static Converter decoder("UTF-16LE", "CP932");
+    static Converter decoder("UTF-8", "CP932");
     return decoder;
 }
 
 Converter& Encoder() {
-    static Converter encoder("CP932", "UTF-16LE");
+    static Converter encoder("CP932", "UTF-8");
     return encoder;
+}
+
+// The length of the UTF-8 sequence that starts with `lead` (Qt writes only whole sequences).
+std::size_t SequenceLength(unsigned char lead) {
+    if (lead >= 0xF0) {
+        return 4;
+    }
+    if (lead >= 0xE0) {
+        return 3;
+    }
+    return lead >= 0xC0 ? 2 : 1;
 }
 
 }  // namespace
@@ -69,28 +83,28 @@ QString FromCp932(std::string_view bytes) {
     if (ascii) {
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
-    std::string utf16;
+    std::string utf8;
+    utf8.reserve(bytes.size() * 3 / 2);
     const char* in = bytes.data();
     std::size_t left = bytes.size();
-    while (!Decoder().Convert(in, left, utf16)) {
-        utf16.append("\xFD\xFF", 2);  // U+FFFD, little-endian
+    while (!Decoder().Convert(in, left, utf8)) {
+        utf8.append("\xEF\xBF\xBD");  // U+FFFD
         ++in;                         // resynchronise on the next byte
         --left;
     }
-    return QString(reinterpret_cast<const QChar*>(utf16.data()),
-                   static_cast<qsizetype>(utf16.size() / 2));
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 std::string ToCp932(const QString& text) {
+    // A lone surrogate becomes U+FFFD here, which CP932 cannot hold either.
+    const QByteArray utf8 = text.toUtf8();
     std::string out;
-    const char* in = reinterpret_cast<const char*>(text.utf16());
-    std::size_t left = static_cast<std::size_t>(text.size()) * 2;
+    out.reserve(static_cast<std::size_t>(utf8.size()));
+    const char* in = utf8.constData();
+    std::size_t left = static_cast<std::size_t>(utf8.size());
     while (!Encoder().Convert(in, left, out)) {
         out.push_back('?');
-        // Skip one character: two UTF-16 units for a surrogate pair, else one.
-        const char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) |
-                                                    (static_cast<unsigned char>(in[1]) << 8));
-        const std::size_t skip = (unit >= 0xD800 && unit <= 0xDBFF && left >= 4) ? 4 : 2;
+        const std::size_t skip = std::min(SequenceLength(static_cast<unsigned char>(*in)), left);
         in += skip;
         left -= skip;
     }
