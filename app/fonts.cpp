@@ -35,8 +35,8 @@ const QString& ResolvedFamily() {
 QFont DesignFont(int pixelSize) {
     QFont font(ResolvedFamily());
     font.setPixelSize(pixelSize);
-    // Full hinting: the font's own hints shape the glyphs, as the Windows text renderer the
-    // window was designed with does. It also spares FreeType's automatic hinter, whose analysis
+    // Full hinting: the font's own hints shape the glyphs at the window's small pixel sizes,
+    // keeping the strokes of kanji crisp. It also spares FreeType's automatic hinter, whose analysis
     // of a large Japanese font costs some 2 ms before the first text can be shown.
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;

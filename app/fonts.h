@@ -1,6 +1,6 @@
 #pragma once
-// The window asks for "ＭＳ Ｐゴシック" by name, as its files were designed with; on systems
-// without it, Japanese gothic fonts that are commonly installed stand in.
+// The window asks for its design font "ＭＳ Ｐゴシック" by name; on systems without it, Japanese
+// gothic fonts that are commonly installed stand in.
 
 #include <QFont>
 
