@@ -35,7 +35,18 @@ static void RegisterIcons() {
 namespace tolvek {
 namespace {
 
-const QString kCaption = QStringLiteral("Tolvek 1.3.0  \u00A9 2026 Tolvek developers");
+// The version comes from the build (the project's version in CMakeLists.txt).
+const QString kCaption = QStringLiteral("Tolvek " TOLVEK_VERSION "  \u00A9 2026 Tolvek developers");
+
+// The radio captions, in radio index order, from the one table of player types.
+QStringList TypeCaptions() {
+    QStringList captions;
+    for (int index = 0; index < kPlayerTypeCount; ++index) {
+        const std::string_view caption = PlayerTypeAt(index).caption;
+        captions << QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+    }
+    return captions;
+}
 
 // Reads a box the way the totals do: text that does not read counts as 0.
 std::int32_t ValueOf(const QLineEdit* box) {
@@ -108,11 +119,7 @@ void TForm1::CreateControls() {
     const int top = AnchorLeft | AnchorTop;
     const int topStretch = top | AnchorRight;
 
-    RadioGroup1 = new TRadioGroup(
-        QStringLiteral("タイプ"),
-        {QStringLiteral("アベ(&1)"), QStringLiteral("スラ(&2)"), QStringLiteral("スピ(&3)"),
-         QStringLiteral("守備(&4)"), QStringLiteral("投手(&5)")},
-        ControlFont(), client);
+    RadioGroup1 = new TRadioGroup(QStringLiteral("タイプ"), TypeCaptions(), ControlFont(), client);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->SetItemIndex(0);
     anchors_->Add(RadioGroup1, topStretch);
@@ -161,7 +168,7 @@ void TForm1::CreateControls() {
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFont(ControlFont());
     anchors_->Add(Memo1, topStretch | AnchorBottom);
-    anchors_->SetBounds(Memo1, 0, 208, 480, 81);
+    anchors_->SetBounds(Memo1, 0, 208, kDesignClientWidth, 81);
 
     // The totals are written by the program; the user may click into them but Tab passes by.
     Edit0->setFocusPolicy(Qt::ClickFocus);
@@ -405,29 +412,31 @@ void TForm1::QuitX1Click() {
 
 void TForm1::Calculate() {
     // Clean and compute. Each reset box runs its change event, so the totals follow.
-    const CleanNumber bat = CleanBox(Edit1);
-    const CleanNumber run = CleanBox(Edit2);
-    const CleanNumber def = CleanBox(Edit3);
+    const CleanNumber batting = CleanBox(Edit1);
+    const CleanNumber running = CleanBox(Edit2);
+    const CleanNumber fielding = CleanBox(Edit3);
     const CleanNumber meet = CleanBox(Edit4);
     const CleanNumber power = CleanBox(Edit5);
-    const CleanNumber speed = CleanBox(Edit6);
+    const CleanNumber run = CleanBox(Edit6);
     const CleanNumber defense = CleanBox(Edit7);
     const int type = RadioGroup1->ItemIndex();
-    const Abilities gains = Gains(type, {bat.value, run.value, def.value});
-    const Abilities next = NewValues({meet.value, power.value, speed.value, defense.value}, gains);
+    const Abilities gains = Gains(
+        type, {.batting = batting.value, .running = running.value, .fielding = fielding.value});
+    const Abilities next = NewValues(
+        {.meet = meet.value, .power = power.value, .run = run.value, .defense = defense.value},
+        gains);
 
     // Fill the template and append the report.
-    const ReportValues values{ReportName(TextOf(Edit8), ComboBox1->Text()),
-                              std::string(PlayerTypeAt(type).reportName),
-                              bat.text,
-                              run.text,
-                              def.text,
-                              meet.text,
-                              power.text,
-                              speed.text,
-                              defense.text,
-                              gains,
-                              next};
+    const ReportValues values{
+        .name = ReportName(TextOf(Edit8), ComboBox1->Text()),
+        .typeName = std::string(PlayerTypeAt(type).reportName),
+        .counts = {.batting = batting.text, .running = running.text, .fielding = fielding.text},
+        .current = {.meet = meet.text,
+                    .power = power.text,
+                    .run = run.text,
+                    .defense = defense.text},
+        .gains = gains,
+        .next = next};
     Memo1->AppendAndShowEnd(FillTemplate(template_.Text(), values));
 
     StorePlayer();

@@ -35,22 +35,20 @@ struct Size {
 constexpr Size kSizes[] = {{"1 KB", 1 << 10}, {"1 MB", 1 << 20}, {"10 MB", 10 << 20}};
 
 const tolvek::ReportValues& Values() {
-    static const tolvek::ReportValues values{// 山田太郎
-                                             "\x8ER\x93"
-                                             "c\x91\xBE\x98Y",
-                                             // アベレージヒッター
-                                             "\x83"
-                                             "A\x83x\x83\x8C\x81[\x83W\x83q\x83"
-                                             "b\x83^\x81[",
-                                             "10",
-                                             "5",
-                                             "3",
-                                             "40",
-                                             "50",
-                                             "60",
-                                             "70",
-                                             {4, 5, 6, 7},
-                                             {44, 55, 66, 77}};
+    static const tolvek::ReportValues values{
+        // 山田太郎
+        .name =
+            "\x8ER\x93"
+            "c\x91\xBE\x98Y",
+        // アベレージヒッター
+        .typeName =
+            "\x83"
+            "A\x83x\x83\x8C\x81[\x83W\x83q\x83"
+            "b\x83^\x81[",
+        .counts = {.batting = "10", .running = "5", .fielding = "3"},
+        .current = {.meet = "40", .power = "50", .run = "60", .defense = "70"},
+        .gains = {4, 5, 6, 7},
+        .next = {44, 55, 66, 77}};
     return values;
 }
 
@@ -61,8 +59,9 @@ constexpr const char* kLine =
 // The same line as the fill must produce it, written out by hand.
 std::string ExpectedLine() {
     const tolvek::ReportValues& v = Values();
-    std::string line = v.name + ' ' + v.typeName + ' ' + v.bat + ' ' + v.run + ' ' + v.def;
-    for (const std::string& s : {v.meet0, v.power0, v.run0, v.defense0})
+    std::string line = v.name + ' ' + v.typeName + ' ' + v.counts.batting + ' ' + v.counts.running +
+                       ' ' + v.counts.fielding;
+    for (const std::string& s : {v.current.meet, v.current.power, v.current.run, v.current.defense})
         line += ' ' + s;
     for (const int n : {v.gains.meet, v.gains.power, v.gains.run, v.gains.defense, v.next.meet,
                         v.next.power, v.next.run, v.next.defense}) {

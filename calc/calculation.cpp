@@ -7,13 +7,14 @@ namespace tolvek {
 namespace {
 
 struct Weights {
-    std::int32_t bat, run, def;
+    std::int32_t batting, running, fielding;
 };
 
 std::int32_t Weighted(Weights w, Counts c, bool extra) {
     const std::int32_t plus = extra ? 1 : 0;
-    return WrapAdd(WrapAdd(WrapMul(w.bat + plus, c.bat), WrapMul(w.run + plus, c.run)),
-                   WrapMul(w.def + plus, c.def));
+    return WrapAdd(
+        WrapAdd(WrapMul(w.batting + plus, c.batting), WrapMul(w.running + plus, c.running)),
+        WrapMul(w.fielding + plus, c.fielding));
 }
 
 }  // namespace

@@ -28,10 +28,11 @@ struct Abilities {
     friend bool operator==(const Abilities&, const Abilities&) = default;
 };
 
+// The three counts the user enters: 打, 走, 守.
 struct Counts {
-    std::int32_t bat = 0;
-    std::int32_t run = 0;
-    std::int32_t def = 0;
+    std::int32_t batting = 0;
+    std::int32_t running = 0;
+    std::int32_t fielding = 0;
 };
 
 // Each gain is a weighted sum of the counts; the type's extra ability takes every weight plus

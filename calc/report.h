@@ -16,11 +16,23 @@ std::string_view BuiltInTemplateText();
 // holds one, else nothing.
 std::string ReportName(std::string_view nameBox, std::string_view selector);
 
+// The three counts as the report prints them: the decimal text of each cleaned count.
+struct CountTexts {
+    std::string batting, running, fielding;
+};
+
+// The four current abilities as the report prints them, cleaned like the counts.
+struct AbilityTexts {
+    std::string meet, power, run, defense;
+};
+
+// Everything one report is filled with. Build it with designated initializers, so that a value
+// can never land in its neighbour's placeholder.
 struct ReportValues {
     std::string name;
     std::string typeName;
-    std::string bat, run, def;                  // cleaned counts as text
-    std::string meet0, power0, run0, defense0;  // cleaned current abilities as text
+    CountTexts counts;
+    AbilityTexts current;
     Abilities gains;
     Abilities next;
 };

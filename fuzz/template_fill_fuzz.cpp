@@ -50,13 +50,13 @@ std::array<std::string, 17> ValuesInOrder(const tolvek::ReportValues& v) {
     const auto d = [](std::int32_t n) { return tolvek::DecimalText(n); };
     return {v.name,
             v.typeName,
-            v.bat,
-            v.run,
-            v.def,
-            v.meet0,
-            v.power0,
-            v.run0,
-            v.defense0,
+            v.counts.batting,
+            v.counts.running,
+            v.counts.fielding,
+            v.current.meet,
+            v.current.power,
+            v.current.run,
+            v.current.defense,
             d(v.gains.meet),
             d(v.gains.power),
             d(v.gains.run),
@@ -93,8 +93,9 @@ tolvek::ReportValues MakeValues(FuzzedDataProvider& input, bool plain) {
     tolvek::ReportValues v;
     // Plain values hold no placeholder at all; the others often hold later ones.
     const std::size_t pieces = plain ? 0 : 3;
-    for (std::string* text : {&v.name, &v.typeName, &v.bat, &v.run, &v.def, &v.meet0, &v.power0,
-                              &v.run0, &v.defense0}) {
+    for (std::string* text :
+         {&v.name, &v.typeName, &v.counts.batting, &v.counts.running, &v.counts.fielding,
+          &v.current.meet, &v.current.power, &v.current.run, &v.current.defense}) {
         *text = Pieces(input, pieces, plain);
         if (plain) {
             for (char c : input.ConsumeRandomLengthString(6)) {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest/QTest>
 
 #include "app/controls.h"
@@ -21,6 +22,14 @@ TEST_F(WindowTest, ShowsItsControlsWithTheirTexts) {
     EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Tolvek 1.3.0")));
     EXPECT_EQ(form.RadioGroup1->title(), QStringLiteral("タイプ"));
     EXPECT_EQ(form.RadioGroup1->ItemIndex(), 0);
+    const QList<QRadioButton*> types = form.RadioGroup1->findChildren<QRadioButton*>();
+    const QStringList captions{QStringLiteral("アベ(&1)"), QStringLiteral("スラ(&2)"),
+                               QStringLiteral("スピ(&3)"), QStringLiteral("守備(&4)"),
+                               QStringLiteral("投手(&5)")};
+    ASSERT_EQ(types.size(), captions.size());
+    for (qsizetype i = 0; i < types.size(); ++i) {
+        EXPECT_EQ(types[i]->text(), captions[i]) << "type " << i;
+    }
     EXPECT_EQ(form.Button1->text(), QStringLiteral("計算"));
     EXPECT_EQ(form.Edit8->text(), QStringLiteral("保存用選手名（任意）"));
     EXPECT_EQ(form.ComboBox1->currentText(), QStringLiteral("選手選択"));

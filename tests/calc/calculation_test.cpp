@@ -116,7 +116,8 @@ Abilities Reference(int index, Counts c) {
     const Matrix m = CoefficientsOf(index);
     std::array<std::int32_t, 4> out{};
     for (std::size_t row = 0; row < 4; ++row) {
-        const std::int64_t wide = m[row][0] * c.bat + m[row][1] * c.run + m[row][2] * c.def;
+        const std::int64_t wide =
+            m[row][0] * c.batting + m[row][1] * c.running + m[row][2] * c.fielding;
         out[row] = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide & 0xFFFFFFFF));
     }
     return {out[0], out[1], out[2], out[3]};
@@ -149,8 +150,8 @@ TEST(GainsTest, HugeCountsWrapAroundLikeThirtyTwoBitRegisters) {
                             {kMin, kMin, kMin}, {1 << 30, 1 << 29, 3}, {715827883, 1, 0}};
     for (int index = 0; index < kPlayerTypeCount; ++index) {
         for (const Counts& c : edges) {
-            SCOPED_TRACE("type " + std::to_string(index) + ": " + std::to_string(c.bat) + ", " +
-                         std::to_string(c.run) + ", " + std::to_string(c.def));
+            SCOPED_TRACE("type " + std::to_string(index) + ": " + std::to_string(c.batting) + ", " +
+                         std::to_string(c.running) + ", " + std::to_string(c.fielding));
             EXPECT_EQ(Gains(index, c), Reference(index, c));
         }
     }
@@ -161,7 +162,8 @@ TEST(GainsTest, HugeCountsWrapAroundLikeThirtyTwoBitRegisters) {
                        static_cast<std::int32_t>(gen() >> 1)};
         const Abilities got = Gains(index, c);
         const Abilities want = Reference(index, c);
-        ASSERT_EQ(got, want) << "type " << index << ": " << c.bat << ", " << c.run << ", " << c.def;
+        ASSERT_EQ(got, want) << "type " << index << ": " << c.batting << ", " << c.running << ", "
+                             << c.fielding;
     }
 }
 

@@ -25,13 +25,13 @@ ReportValues ValuesFor(std::string name, int typeIndex, Counts counts, Abilities
     ReportValues v;
     v.name = std::move(name);
     v.typeName = std::string(PlayerTypeAt(typeIndex).reportName);
-    v.bat = std::to_string(counts.bat);
-    v.run = std::to_string(counts.run);
-    v.def = std::to_string(counts.def);
-    v.meet0 = std::to_string(current.meet);
-    v.power0 = std::to_string(current.power);
-    v.run0 = std::to_string(current.run);
-    v.defense0 = std::to_string(current.defense);
+    v.counts = {.batting = std::to_string(counts.batting),
+                .running = std::to_string(counts.running),
+                .fielding = std::to_string(counts.fielding)};
+    v.current = {.meet = std::to_string(current.meet),
+                 .power = std::to_string(current.power),
+                 .run = std::to_string(current.run),
+                 .defense = std::to_string(current.defense)};
     v.gains = Gains(typeIndex, counts);
     v.next = NewValues(current, v.gains);
     return v;
@@ -42,13 +42,8 @@ ReportValues DistinctValues() {
     ReportValues v;
     v.name = "N";
     v.typeName = "T";
-    v.bat = "b";
-    v.run = "r";
-    v.def = "d";
-    v.meet0 = "m0";
-    v.power0 = "p0";
-    v.run0 = "r0";
-    v.defense0 = "d0";
+    v.counts = {.batting = "b", .running = "r", .fielding = "d"};
+    v.current = {.meet = "m0", .power = "p0", .run = "r0", .defense = "d0"};
     v.gains = {11, 12, 13, 14};
     v.next = {21, 22, 23, -24};
     return v;
@@ -129,7 +124,7 @@ TEST(FillTemplateOrderTest, ValueInsertedEarlierIsFilledByLaterPlaceholders) {
 
 TEST(FillTemplateOrderTest, ValueInsertedLaterIsNotFilledByEarlierPlaceholders) {
     ReportValues v = DistinctValues();
-    v.def = "[bat]";
+    v.counts.fielding = "[bat]";
     EXPECT_EQ(FillTemplate("[def]", v), "[bat]");
 }
 
