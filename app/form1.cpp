@@ -289,11 +289,13 @@ void TForm1::ApplyWindowSettings() {
         return;
     }
     const WindowSettings settings = ReadWindowSettings(TIniFile(files_.settings));
-    if (settings.left) {
-        move(*settings.left, pos().y());
-    }
-    if (settings.top) {
-        move(pos().x(), *settings.top);
+    if (settings.left && settings.top) {
+        move(*settings.left, *settings.top);
+    } else {
+        // One edge alone: the other stays where the system places the window, which is known
+        // only once the window is on the screen.
+        pendingLeft_ = settings.left;
+        pendingTop_ = settings.top;
     }
     if (settings.clientWidth) {
         SetClientSize(*settings.clientWidth, Client()->height());
@@ -345,6 +347,21 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         FormShow();
     }
+}
+
+bool TForm1::event(QEvent* event) {
+    // By the first paint the window system has placed the window.
+    if (event->type() == QEvent::Paint && (pendingLeft_ || pendingTop_)) {
+        ApplyPendingEdge();
+    }
+    return QMainWindow::event(event);
+}
+
+void TForm1::ApplyPendingEdge() {
+    const QPoint placed = pos();
+    move(pendingLeft_.value_or(placed.x()), pendingTop_.value_or(placed.y()));
+    pendingLeft_.reset();
+    pendingTop_.reset();
 }
 
 void TForm1::FormShow() {

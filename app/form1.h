@@ -98,6 +98,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // Building the window.
@@ -126,6 +127,8 @@ private:
     AfterFailedSave AskAfterFailedSave();
 
     void ArrangeControls();
+    // Moves the window to the one stored edge, keeping the other where the system placed it.
+    void ApplyPendingEdge();
     // The window's outer size (frame and menu bar included) may not go below the design's
     // client size, so the client itself can become smaller.
     void LimitOuterSize();
@@ -148,6 +151,10 @@ private:
     bool settingsPending_ = true;
     bool templatePending_ = true;
     bool closed_ = false;
+
+    // A stored left or top edge without the other, applied once the window has been placed.
+    std::optional<int> pendingLeft_;
+    std::optional<int> pendingTop_;
 };
 
 }  // namespace tolvek

@@ -163,6 +163,27 @@ TEST_F(CalculateTest, ReportNameComesFromNameBoxThenSelector) {
     EXPECT_TRUE(ReportLines().value(0).startsWith(QStringLiteral("山田 太郎 ")));
 }
 
+TEST_F(CalculateTest, WithoutANameTheReportTakesTheSelectorsText) {
+    Open();
+    // A stored player recalled by typing its name into the selector.
+    form_->ComboBox1->lineEdit()->selectAll();
+    TypeInto(form_->ComboBox1->lineEdit(), QStringLiteral("朝霧ほの 3"));
+    ASSERT_EQ(form_->Edit4->text(), QStringLiteral("80")) << "the player was recalled";
+    ClickCalculate();
+    EXPECT_EQ(ReportLines().value(0), QStringLiteral("朝霧ほの 3 投手"));
+
+    // Text that names no stored player is still the report's name.
+    form_->ComboBox1->lineEdit()->selectAll();
+    TypeInto(form_->ComboBox1->lineEdit(), QStringLiteral("練習"));
+    ClickCalculate();
+    EXPECT_EQ(ReportLines().value(4), QStringLiteral("練習 投手"));
+
+    // The selector's placeholder is no name.
+    ChooseMenu(form_->ClearC1);
+    ClickCalculate();
+    EXPECT_EQ(ReportLines().value(8), QStringLiteral(" 投手"));
+}
+
 TEST_F(CalculateTest, RichTextInANameIsShownAsTyped) {
     Open();
     Type(form_->Edit8, QStringLiteral("<b>x</b>&amp;"));

@@ -1,6 +1,7 @@
 // The window reopens where and as large as it was left: the settings file on the real window.
 
 #include <QtTest/QTest>
+#include <optional>
 
 #include "form_fixture.h"
 
@@ -49,15 +50,44 @@ INSTANTIATE_TEST_SUITE_P(Values, StoredSizeTest,
                                            SizeCase{"Empty", "", "", {480, 320}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingsTest, StoredPositionIsAppliedUnlessMinus99) {
-    WriteFile(SettingsPath(), "[Main]\r\nLeft=3000\r\nTop=-99\r\n");
+struct EdgeCase {
+    const char* name;
+    const char* file;
+    std::optional<int> left;  // none: where the system placed the window
+    std::optional<int> top;
+    friend void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StoredEdgeTest : public SettingsTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(StoredEdgeTest, EachEdgeIsAppliedOnItsOwnUnlessMinus99) {
+    // Where the window goes when the file names no position at all.
+    WriteFile(SettingsPath(), "[Main]\r\nWidth=500\r\n");
     Open();
-    EXPECT_EQ(form_->pos().x(), 3000) << "positions off the screen are applied unchanged";
-    ASSERT_TRUE(Close());
-    WriteFile(SettingsPath(), "[main]\r\nleft=-99\r\ntop=17\r\n");
+    const QPoint placed = form_->pos();
+    form_->hide();
+    form_.reset();
+
+    WriteFile(SettingsPath(), GetParam().file);
     Open();
-    EXPECT_EQ(form_->pos().y(), 17) << "section and key names match without regard to case";
+    const QPoint want(GetParam().left.value_or(placed.x()), GetParam().top.value_or(placed.y()));
+    EXPECT_TRUE(QTest::qWaitFor([this, want] { return form_->pos() == want; }))
+        << "at " << form_->pos().x() << "," << form_->pos().y() << ", want " << want.x() << ","
+        << want.y();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StoredEdgeTest,
+    ::testing::Values(
+        EdgeCase{"Both", "[Main]\r\nLeft=3000\r\nTop=-500\r\n", 3000, -500},
+        EdgeCase{"LeftOffTheScreenTopMinus99", "[Main]\r\nLeft=3000\r\nTop=-99\r\n", 3000,
+                 std::nullopt},
+        EdgeCase{"LeftOnly", "[Main]\r\nLeft=40\r\n", 40, std::nullopt},
+        EdgeCase{"TopOnlyKeysInOtherCase", "[main]\r\nleft=-99\r\ntop=17\r\n", std::nullopt, 17},
+        EdgeCase{"NeitherBothMinus99", "[Main]\r\nLeft=-99\r\nTop=-99\r\n", std::nullopt,
+                 std::nullopt},
+        EdgeCase{"NotReadable", "[Main]\r\nLeft=x\r\nTop=1x\r\n", std::nullopt, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, OtherContentOfTheFileIsKept) {
     WriteFile(SettingsPath(),

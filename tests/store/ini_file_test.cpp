@@ -141,10 +141,9 @@ TEST_F(IniFileTest, FileThatCannotBeReadGivesDefaults) {
     EXPECT_EQ(folder.ReadInteger("Main", "Left", -99), -99);
 }
 
-TEST_F(IniFileTest, SnapshotReadsTheFileOnceAndKeepsWhatItRead) {
+TEST_F(IniFileTest, SnapshotKeepsWhatItReadWhenTheFileChanges) {
     const std::string path = CopyOf("read.ini");
     const TIniFile file(path);
-    const test_support::ReadCounter counter(path);
     const IniSnapshot snapshot = file.Snapshot();
     Put(path, "[Main]\r\nLeft=1\r\n");
 
@@ -152,7 +151,6 @@ TEST_F(IniFileTest, SnapshotReadsTheFileOnceAndKeepsWhatItRead) {
     EXPECT_EQ(snapshot.ReadInteger("Main", "Left", 7), 100);
     EXPECT_EQ(snapshot.ReadInteger("Main", "Width", 7), 480);
     EXPECT_EQ(snapshot.ReadString("Main", "Right", "d"), "d");
-    EXPECT_EQ(counter.Reads(), 1);
     EXPECT_EQ(file.ReadInteger("Main", "Left", 7), 1) << "the file itself is read afresh";
 }
 

@@ -133,7 +133,9 @@ TEST(RosterTest, LookupAgreesWithAScanOnRandomRosters) {
             const std::string name = randomText(4);
             std::optional<std::size_t> expected;
             for (std::size_t i = 0; i < roster.Lines().Count(); ++i) {
-                if (BeginsWith(roster.Lines()[i], name + "=")) {
+                // A line begins with "name=" when its first bytes are exactly those: the
+                // first byte of a line always begins a character.
+                if (roster.Lines()[i].starts_with(name + "=")) {
                     expected = i;
                     break;
                 }

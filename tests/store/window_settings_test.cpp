@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/file_error.h"
+#include "common/file_io.h"
 #include "support/file_hooks.h"
 #include "support/files.h"
 
@@ -90,11 +91,26 @@ TEST_F(WindowSettingsTest, NoFileGivesDesignClientSizeAndNoPosition) {
     EXPECT_EQ(got.clientHeight, kDesignClientHeight);
 }
 
-TEST_F(WindowSettingsTest, ReadsTheFileOnceForAllFourKeys) {
+TEST_F(WindowSettingsTest, AllFourKeysComeFromOneStateOfTheFile) {
     Put("[Main]\r\nLeft=1\r\nTop=2\r\nWidth=500\r\nHeight=400\r\n");
-    const test_support::ReadCounter counter(path_);
-    EXPECT_EQ(ReadWindowSettings(TIniFile(path_)), (WindowSettings{1, 2, 500, 400}));
-    EXPECT_EQ(counter.Reads(), 1);
+    const WindowSettings older{1, 2, 500, 400};
+    const WindowSettings newer{11, 12, 600, 700};
+    // Another program replaces the file while the settings are being read.
+    bool replaced = false;
+    const test_support::ScopedFileHook hook([this, &replaced](FileOperation operation,
+                                                              const std::string& path) {
+        if (operation == FileOperation::Read && path == path_ && !replaced) {
+            replaced = true;
+            ReplaceFileBytes(path_, "[Main]\r\nLeft=11\r\nTop=12\r\nWidth=600\r\nHeight=700\r\n");
+        }
+        return false;
+    });
+    const WindowSettings got = ReadWindowSettings(TIniFile(path_));
+    ASSERT_TRUE(replaced);
+    EXPECT_TRUE(got == older || got == newer)
+        << "a window placed from two versions of the file: " << got.left.value_or(-1) << ", "
+        << got.top.value_or(-1) << ", " << got.clientWidth.value_or(-1) << ", "
+        << got.clientHeight.value_or(-1);
 }
 
 TEST_F(WindowSettingsTest, UnreadableFileAppliesNothing) {

@@ -17,19 +17,4 @@ public:
     ScopedFileHook& operator=(const ScopedFileHook&) = delete;
 };
 
-// Counts the reads of one file while it lives; every read still happens.
-class ReadCounter {
-public:
-    explicit ReadCounter(std::string path)
-        : hook_([this, path = std::move(path)](FileOperation operation, const std::string& p) {
-              reads_ += operation == FileOperation::Read && p == path;
-              return false;
-          }) {}
-    int Reads() const { return reads_; }
-
-private:
-    int reads_ = 0;
-    ScopedFileHook hook_;
-};
-
 }  // namespace tolvek::test_support
