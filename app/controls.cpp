@@ -120,14 +120,16 @@ void TMemo::AppendAndShowEnd(std::string_view cp932) {
 
 void TMemo::keyPressEvent(QKeyEvent* event) {
     int key = event->key();
-    emit KeyDown(key, event->modifiers());
+    if (onKeyDown_) {
+        onKeyDown_(key, event->modifiers());
+    }
     if (key == 0) {
         event->accept();
         return;
     }
-    if (event->text().size() == 1) {
+    if (event->text().size() == 1 && onKeyPress_) {
         QChar ch = event->text().front();
-        emit KeyPress(ch);
+        onKeyPress_(ch);
         if (ch.isNull()) {
             event->accept();
             return;

@@ -64,7 +64,25 @@ signals:
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
+    // Handlers that see a key before the memo does and may change or swallow it. They are called
+    // directly, never queued, since they answer through their reference parameter.
+    using KeyDownHandler = std::function<void(int& key, Qt::KeyboardModifiers shift)>;
+    using KeyPressHandler = std::function<void(QChar& ch)>;
+
     explicit TMemo(QWidget* parent);
+
+    // Before the memo handles a key; setting `key` to 0 swallows it.
+    template <class Receiver>
+    void SetOnKeyDown(Receiver* receiver, void (Receiver::*handler)(int&, Qt::KeyboardModifiers)) {
+        onKeyDown_ = [receiver, handler](int& key, Qt::KeyboardModifiers shift) {
+            (receiver->*handler)(key, shift);
+        };
+    }
+    // For a key that produces a character, before it is inserted; setting `ch` to 0 swallows it.
+    template <class Receiver>
+    void SetOnKeyPress(Receiver* receiver, void (Receiver::*handler)(QChar&)) {
+        onKeyPress_ = [receiver, handler](QChar& ch) { (receiver->*handler)(ch); };
+    }
 
     // The memo's lines, joined by CR LF.
     std::string Text() const;
@@ -72,14 +90,12 @@ public:
     // at the end with nothing selected and scrolls it into view.
     void AppendAndShowEnd(std::string_view cp932);
 
-signals:
-    // Before the memo handles a key; setting `key` to 0 swallows it.
-    void KeyDown(int& key, Qt::KeyboardModifiers shift);
-    // For a key that produces a character, before it is inserted; setting `ch` to 0 swallows it.
-    void KeyPress(QChar& ch);
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    KeyDownHandler onKeyDown_;
+    KeyPressHandler onKeyPress_;
 };
 
 enum Anchor { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };

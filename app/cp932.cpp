@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 #include <vector>
 
 // The one place that talks to the C library's converter (iconv; a Windows build would use
@@ -14,7 +15,13 @@ namespace {
 
 class Converter {
 public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (!valid()) {
+            // Converting nothing would turn every character into "?", silently and for good
+            // once a file is saved.
+            throw std::runtime_error(std::string("no converter from ") + from + " to " + to);
+        }
+    }
     ~Converter() {
         if (cd_ != reinterpret_cast<iconv_t>(-1))
             iconv_close(cd_);
@@ -71,6 +78,16 @@ std::size_t SequenceLength(unsigned char lead) {
 }
 
 }  // namespace
+
+bool Cp932ConversionAvailable() {
+    try {
+        Decoder();
+        Encoder();
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
 
 QString FromCp932(std::string_view bytes) {
     bool ascii = true;

@@ -8,7 +8,12 @@
 
 namespace tolvek {
 
-// Bytes that do not form a CP932 character become U+FFFD.
+// Whether the system can convert between CP932 and Unicode. Without it every Japanese name
+// would turn into "?" and be saved so: the program must not start.
+bool Cp932ConversionAvailable();
+
+// Bytes that do not form a CP932 character become U+FFFD. Both conversions throw
+// std::runtime_error when the system cannot convert CP932 at all.
 QString FromCp932(std::string_view bytes);
 
 // A character that CP932 cannot hold becomes "?".

@@ -36,8 +36,8 @@ QFont DesignFont(int pixelSize) {
     QFont font(ResolvedFamily());
     font.setPixelSize(pixelSize);
     // Full hinting: the font's own hints shape the glyphs at the window's small pixel sizes,
-    // keeping the strokes of kanji crisp. It also spares FreeType's automatic hinter, whose analysis
-    // of a large Japanese font costs some 2 ms before the first text can be shown.
+    // keeping the strokes of kanji crisp. It also spares FreeType's automatic hinter, whose
+    // analysis of a large Japanese font costs some 2 ms before the first text can be shown.
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }

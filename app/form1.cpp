@@ -233,8 +233,8 @@ void TForm1::ConnectEvents() {
     for (QLineEdit* ability : {Edit4, Edit5, Edit6, Edit7}) {
         connect(ability, &QLineEdit::textChanged, this, &TForm1::Edit4Change);
     }
-    connect(Memo1, &TMemo::KeyDown, this, &TForm1::Memo1KeyDown);
-    connect(Memo1, &TMemo::KeyPress, this, &TForm1::Memo1KeyPress);
+    Memo1->SetOnKeyDown(this, &TForm1::Memo1KeyDown);
+    Memo1->SetOnKeyPress(this, &TForm1::Memo1KeyPress);
 }
 
 void TForm1::SetClientSize(int width, int height) {

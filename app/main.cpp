@@ -6,6 +6,9 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     tolvek::SetUpApplication();
+    if (!tolvek::SystemCanKeepTheFiles()) {
+        return 1;
+    }
     tolvek::TForm1 form(QApplication::applicationFilePath());
     form.show();
     return QApplication::exec();

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
+#include "app/cp932.h"
+#include "app/error_report.h"
 #include "app/fonts.h"
 
 namespace tolvek {
@@ -9,6 +13,17 @@ namespace tolvek {
 void SetUpApplication() {
     QApplication::setApplicationName(QStringLiteral("Tolvek"));
     QApplication::setFont(FormFont());
+}
+
+bool SystemCanKeepTheFiles() {
+    if (Cp932ConversionAvailable()) {
+        return true;
+    }
+    const QString message = QStringLiteral(
+        "このシステムでは Shift-JIS (CP932) の文字を変換できないため、Tolvek を起動できません");
+    std::fprintf(stderr, "tolvek: this system cannot convert Shift-JIS (CP932) text\n");
+    ShowErrorReport(nullptr, message);
+    return false;
 }
 
 }  // namespace tolvek

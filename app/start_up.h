@@ -10,4 +10,9 @@ namespace tolvek {
 // a second one.
 void SetUpApplication();
 
+// Whether this system can run the program without damaging its files: the data files are
+// Shift-JIS, so a system that cannot convert it would store every Japanese name as "?". When
+// it cannot, the user is told why and the program must end before reading any file.
+bool SystemCanKeepTheFiles();
+
 }  // namespace tolvek
