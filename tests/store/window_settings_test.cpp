@@ -107,7 +107,8 @@ TEST_F(WindowSettingsTest, AllFourKeysComeFromOneStateOfTheFile) {
     });
     const WindowSettings got = ReadWindowSettings(TIniFile(path_));
     ASSERT_TRUE(replaced);
-    EXPECT_TRUE(got == older || got == newer)
+    // Where a file cannot be replaced while it is read, the read fails as a whole instead.
+    EXPECT_TRUE(got == older || got == newer || got == WindowSettings{})
         << "a window placed from two versions of the file: " << got.left.value_or(-1) << ", "
         << got.top.value_or(-1) << ", " << got.clientWidth.value_or(-1) << ", "
         << got.clientHeight.value_or(-1);
