@@ -1,93 +1,8 @@
 #include "app/cp932.h"
 
-#include <iconv.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <stdexcept>
-#include <vector>
-
-// The one place that talks to the C library's converter (iconv; a Windows build would use
-// MultiByteToWideChar with code page 932 here instead).
+#include "common/cp932.h"
 
 namespace tolvek {
-namespace {
-
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (!valid()) {
-            // Converting nothing would turn every character into "?", silently and for good
-            // once a file is saved.
-            throw std::runtime_error(std::string("no converter from ") + from + " to " + to);
-        }
-    }
-    ~Converter() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts as much as it can; returns false at an invalid or unmappable input sequence,
-    // with `in` pointing at it.
-    bool Convert(const char*& in, std::size_t& inLeft, std::string& out) {
-        char buffer[4096];
-        while (inLeft > 0) {
-            char* dst = buffer;
-            std::size_t dstLeft = sizeof buffer;
-            char* src = const_cast<char*>(in);
-            const std::size_t rc = iconv(cd_, &src, &inLeft, &dst, &dstLeft);
-            in = src;
-            out.append(buffer, static_cast<std::size_t>(dst - buffer));
-            if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-                iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    iconv_t cd_;
-};
-
-// UTF-8 on the Unicode side: the C library converts it without loading a module of its own,
-// and Qt converts it to and from its strings directly.
-Converter& Decoder() {
-    static Converter decoder("UTF-8", "CP932");
-    return decoder;
-}
-
-Converter& Encoder() {
-    static Converter encoder("CP932", "UTF-8");
-    return encoder;
-}
-
-// The length of the UTF-8 sequence that starts with `lead` (Qt writes only whole sequences).
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0) {
-        return 4;
-    }
-    if (lead >= 0xE0) {
-        return 3;
-    }
-    return lead >= 0xC0 ? 2 : 1;
-}
-
-}  // namespace
-
-bool Cp932ConversionAvailable() {
-    try {
-        Decoder();
-        Encoder();
-        return true;
-    } catch (const std::runtime_error&) {
-        return false;
-    }
-}
 
 QString FromCp932(std::string_view bytes) {
     bool ascii = true;
@@ -100,32 +15,14 @@ QString FromCp932(std::string_view bytes) {
     if (ascii) {
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
-    std::string utf8;
-    utf8.reserve(bytes.size() * 3 / 2);
-    const char* in = bytes.data();
-    std::size_t left = bytes.size();
-    while (!Decoder().Convert(in, left, utf8)) {
-        utf8.append("\xEF\xBF\xBD");  // U+FFFD
-        ++in;                         // resynchronise on the next byte
-        --left;
-    }
+    const std::string utf8 = Cp932ToUtf8(bytes);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 std::string ToCp932(const QString& text) {
-    // A lone surrogate becomes U+FFFD here, which CP932 cannot hold either.
+    // Qt writes a lone surrogate as U+FFFD, which CP932 cannot hold either.
     const QByteArray utf8 = text.toUtf8();
-    std::string out;
-    out.reserve(static_cast<std::size_t>(utf8.size()));
-    const char* in = utf8.constData();
-    std::size_t left = static_cast<std::size_t>(utf8.size());
-    while (!Encoder().Convert(in, left, out)) {
-        out.push_back('?');
-        const std::size_t skip = std::min(SequenceLength(static_cast<unsigned char>(*in)), left);
-        in += skip;
-        left -= skip;
-    }
-    return out;
+    return Utf8ToCp932(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 }  // namespace tolvek

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "app/cp932.h"
 #include "app/error_report.h"
 #include "app/fonts.h"
+#include "common/cp932.h"
 
 namespace tolvek {
 
