@@ -144,7 +144,8 @@ TEST(RosterTest, LookupAgreesWithAScanOnRandomRosters) {
 }
 
 // The roster keeps its lines in its own buffer; it must split and write them exactly as a text
-// list does, whatever the line ends.
+// list does, whatever the line ends. What follows a NUL byte is not read, but written back
+// after the lines, byte for byte.
 TEST(RosterTest, LoadsAndSavesLinesAsATextListDoes) {
     std::mt19937 random(777);
     const std::string alphabet = "ab=\r\n\x83 ";
@@ -163,9 +164,11 @@ TEST(RosterTest, LoadsAndSavesLinesAsATextListDoes) {
         roster.Load(text);
         ASSERT_EQ(roster.Lines().Lines(), expected.Lines())
             << "text " << ::testing::PrintToString(text);
-        ASSERT_EQ(roster.Text(), expected.Text());
+        const std::size_t nul = text.find('\0');
+        const std::string unread = nul == std::string::npos ? "" : text.substr(nul);
+        ASSERT_EQ(roster.Text(), expected.Text() + unread);
         roster.Append("new=1 0 0 0 0");
-        ASSERT_EQ(roster.Text(), expected.Text() + "new=1 0 0 0 0\r\n");
+        ASSERT_EQ(roster.Text(), expected.Text() + "new=1 0 0 0 0\r\n" + unread);
     }
 }
 
