@@ -69,10 +69,10 @@ FileStamp StampFrom(const struct stat& info) {
     stamp.device = static_cast<std::uint64_t>(info.st_dev);
     stamp.inode = static_cast<std::uint64_t>(info.st_ino);
     stamp.size = static_cast<std::uint64_t>(info.st_size);
-    stamp.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
-                       info.st_mtim.tv_nsec;
-    stamp.changedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 +
-                      info.st_ctim.tv_nsec;
+    stamp.modifiedNs =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs =
+        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     return stamp;
 }
 
@@ -374,8 +374,8 @@ void ReplaceFileBytes(const std::string& path, std::span<const std::string_view>
             throw FileError(FileError::Kind::Create, path, SystemReason(errno));
         const bool faulted = Faulted(FileOperation::Replace, path);
         for (const std::string_view piece : pieces) {
-            out.write(piece.data(), static_cast<std::streamsize>(faulted ? piece.size() / 2
-                                                                         : piece.size()));
+            out.write(piece.data(),
+                      static_cast<std::streamsize>(faulted ? piece.size() / 2 : piece.size()));
         }
         out.flush();
         if (!out || faulted || Faulted(FileOperation::Flush, path)) {

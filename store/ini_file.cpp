@@ -166,9 +166,9 @@ std::string ReadForUpdate(const std::string& path) {
         throw FileError(FileError::Kind::IniWrite, path, SystemReason(ec.value()));
     }
     if (status.type() != fs::file_type::regular) {
-        throw FileError(FileError::Kind::IniWrite, path,
-                        status.type() == fs::file_type::directory ? SystemReason(EISDIR)
-                                                                  : kNotARegularFile);
+        throw FileError(
+            FileError::Kind::IniWrite, path,
+            status.type() == fs::file_type::directory ? SystemReason(EISDIR) : kNotARegularFile);
     }
     try {
         return ReadFileBytes(path);

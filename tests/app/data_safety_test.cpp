@@ -58,8 +58,9 @@ TEST_P(NulByteTest, RosterIsReportedAndNothingAfterTheNulIsLost) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NulByteTest,
     ::testing::Values(
-        NulCase{"InsideALine", "A=1 1 1 1 1\r\nB\0=2 2 2 2 2\r\nC=3 3 3 3 3\r\nD=4 4 4 4 4\r\n"s, 1,
-                "A=1 1 1 1 1\r\nB\r\nE=1 5 0 0 0\r\n\0=2 2 2 2 2\r\nC=3 3 3 3 3\r\nD=4 4 4 4 4\r\n"s},
+        NulCase{
+            "InsideALine", "A=1 1 1 1 1\r\nB\0=2 2 2 2 2\r\nC=3 3 3 3 3\r\nD=4 4 4 4 4\r\n"s, 1,
+            "A=1 1 1 1 1\r\nB\r\nE=1 5 0 0 0\r\n\0=2 2 2 2 2\r\nC=3 3 3 3 3\r\nD=4 4 4 4 4\r\n"s},
         NulCase{"AtTheStart", "\0A=1 1 1 1 1\r\nB=2 2 2 2 2"s, 0,
                 "E=1 5 0 0 0\r\n\0A=1 1 1 1 1\r\nB=2 2 2 2 2"s},
         NulCase{"AfterALineEnd", "A=1 1 1 1 1\r\n\0\0\xFF"s, 1,
@@ -103,7 +104,8 @@ TEST_F(ControlCharacterTest, AMultiLinePasteIntoTheNameBoxStoresOneLine) {
     EXPECT_TRUE(MemoText().startsWith(stored + QStringLiteral(" アベレージヒッター\r\n")))
         << "the report shows the name as stored";
     ASSERT_TRUE(Close());
-    EXPECT_EQ(ReadFile(RosterPath()), BuiltInRoster().Text() + stored.toStdString() + "=1 0 0 0 0\r\n");
+    EXPECT_EQ(ReadFile(RosterPath()),
+              BuiltInRoster().Text() + stored.toStdString() + "=1 0 0 0 0\r\n");
 
     TForm1& again = Open();
     EXPECT_EQ(again.ComboBox1->count(), 4) << "one stored player, not three";
@@ -215,9 +217,9 @@ TEST_F(FailedSaveRetryTest, AnUnreadableSettingsFileIsNotOverwritten) {
     EXPECT_TRUE(form_->close());
     ASSERT_EQ(dialogs_->Seen().size(), 2u);
     EXPECT_EQ(dialogs_->Seen()[0].text,
-              FileReport(QStringLiteral("%1 に書き込めません")
-                             .arg(QString::fromStdString(SettingsPath())),
-                         SettingsPath(), EIO));
+              FileReport(
+                  QStringLiteral("%1 に書き込めません").arg(QString::fromStdString(SettingsPath())),
+                  SettingsPath(), EIO));
     HealFiles();
     EXPECT_EQ(ReadFile(SettingsPath()), settings);
 }

@@ -217,11 +217,13 @@ TEST_P(EndSignalTest, TheProgramSavesItsFilesAndEnds) {
     EXPECT_FALSE(tolvek.Errors().contains("Tolvek:")) << "nothing failed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachSignal, EndSignalTest,
-    ::testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"HangUp", SIGHUP},
-                      SignalCase{"Interrupt", SIGINT}),
-    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachSignal, EndSignalTest,
+                         ::testing::Values(SignalCase{"Terminate", SIGTERM},
+                                           SignalCase{"HangUp", SIGHUP},
+                                           SignalCase{"Interrupt", SIGINT}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ProcessTest, PlayersStoredBeforeTheTerminateSignalAreSaved) {
     Write("tolvek.txt", "Old=2 11 12 13 14\r\n");
@@ -285,8 +287,8 @@ TEST_F(ProcessTest, FileSizeLimitFailsTheSaveAndTheUserIsAsked) {
     Write("tolvek.txt", roster);
     Process driver;
     driver.Start(Install(TOLVEK_SESSION_DRIVER),
-                 {"store:New:7", "answer:OK", QStringLiteral("answer:保存せずに終了")},
-                 dir_.path(), 65536);
+                 {"store:New:7", "answer:OK", QStringLiteral("answer:保存せずに終了")}, dir_.path(),
+                 65536);
     ASSERT_TRUE(driver.WaitForLine("ready"));
     driver.Send("close");
     EXPECT_TRUE(driver.EndsNormally()) << "the limit does not kill the program";
@@ -375,8 +377,8 @@ TEST_P(SpecialFileTest, IsReportedAndLeftAsItIs) {
     const QStringList dialogs = driver.Dialogs();
     ASSERT_EQ(dialogs.size(), 2) << driver.Output().toStdString();
     const QString shown = QString::fromStdString(path);
-    EXPECT_TRUE(dialogs[0].startsWith(QString::fromUtf8(row.sentence).arg(shown) + ".\n" +
-                                      shown + ": "))
+    EXPECT_TRUE(
+        dialogs[0].startsWith(QString::fromUtf8(row.sentence).arg(shown) + ".\n" + shown + ": "))
         << dialogs[0].toStdString();
     struct stat info {};
     ASSERT_EQ(::lstat(path.c_str(), &info), 0);
@@ -432,7 +434,8 @@ TEST_P(OwnNameTest, TheExecutableIsReportedAndNeverWritten) {
     EXPECT_TRUE(Read(row.executable) == original) << "the executable was written";
     const QString path = QString::fromStdString(PathOf(row.itself));
     EXPECT_EQ(driver.Dialogs(),
-              QStringList{QStringLiteral("ファイル %1 は開けません.\n%1: このプログラム自身の実行ファイルです")
+              QStringList{QStringLiteral(
+                              "ファイル %1 は開けません.\n%1: このプログラム自身の実行ファイルです")
                               .arg(path)});
     for (const char* other : row.others) {
         EXPECT_TRUE(Exists(PathOf(other))) << other;
@@ -468,12 +471,15 @@ TEST_F(ProcessTest, AnExecutablePathThatIsNotUtf8KeepsItsFilesBesideIt) {
     EXPECT_TRUE(driver.EndsNormally());
     EXPECT_EQ(ReadPosix(folder + "/t\xe9.txt"), BuiltInRosterText() + "New=1 7 0 0 0\r\n");
     EXPECT_TRUE(Exists(folder + "/t\xe9.ini"));
-    EXPECT_TRUE(Exists(folder + "/t\xe9" "f.txt"));
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                  .size(),
-              1)
+    EXPECT_TRUE(Exists(folder + "/t\xe9"
+                                "f.txt"));
+    EXPECT_EQ(
+        QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+        1)
         << "nothing is written anywhere else";
-    for (const char* name : {"t\xe9", "t\xe9.txt", "t\xe9.ini", "t\xe9" "f.txt"}) {
+    for (const char* name : {"t\xe9", "t\xe9.txt", "t\xe9.ini",
+                             "t\xe9"
+                             "f.txt"}) {
         ::unlink((folder + "/" + name).c_str());
     }
     ::rmdir(folder.c_str());

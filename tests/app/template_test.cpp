@@ -80,9 +80,11 @@ TEST_F(TemplateTest, UnreadableTemplateIsReportedKeptAndNotOverwritten) {
     const SeenDialog& report = dialogs_->Seen()[0];
     EXPECT_EQ(report.title, QStringLiteral("Tolvek"));
     EXPECT_EQ(report.icon, QMessageBox::Critical);
-    EXPECT_EQ(report.text, FileReport(QStringLiteral("ファイル %1 は開けません")
-                                          .arg(QString::fromStdString(TemplatePath())),
-                                      TemplatePath(), EIO));
+    EXPECT_EQ(
+        report.text,
+        FileReport(
+            QStringLiteral("ファイル %1 は開けません").arg(QString::fromStdString(TemplatePath())),
+            TemplatePath(), EIO));
 
     // The window works with the built-in template meanwhile.
     Type(form_->Edit1, "1");

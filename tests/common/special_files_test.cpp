@@ -140,13 +140,15 @@ TEST_P(SpecialNodeTest, IsNeverReadAndNeverWaitedFor) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: wrong error, 3: no error";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Nodes, SpecialNodeTest,
-    ::testing::Values(NodeCase{"Fifo", Node::Fifo}, NodeCase{"Socket", Node::Socket},
-                      NodeCase{"LinkToFifo", Node::LinkToFifo},
-                      NodeCase{"DanglingLink", Node::DanglingLink},
-                      NodeCase{"LinkToFolder", Node::LinkToFolder}),
-    [](const ::testing::TestParamInfo<NodeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Nodes, SpecialNodeTest,
+                         ::testing::Values(NodeCase{"Fifo", Node::Fifo},
+                                           NodeCase{"Socket", Node::Socket},
+                                           NodeCase{"LinkToFifo", Node::LinkToFifo},
+                                           NodeCase{"DanglingLink", Node::DanglingLink},
+                                           NodeCase{"LinkToFolder", Node::LinkToFolder}),
+                         [](const ::testing::TestParamInfo<NodeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(FileErrorTest, ReportAddsThePathAndTheSystemsReasonOnASecondLine) {
     TempDir dir;
@@ -154,8 +156,8 @@ TEST(FileErrorTest, ReportAddsThePathAndTheSystemsReasonOnASecondLine) {
     const std::optional<FileError> error = ErrorOf([&] { ReplaceFileBytes(path, "x"); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->reason(), std::strerror(ENOENT));
-    EXPECT_EQ(error->Report(), std::string(error->what()) + "\n" + path + ": " +
-                                   std::strerror(ENOENT));
+    EXPECT_EQ(error->Report(),
+              std::string(error->what()) + "\n" + path + ": " + std::strerror(ENOENT));
     const std::optional<FileError> missing = ErrorOf([&] { ReadFileBytes(dir.File("gone")); });
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->reason(), std::strerror(ENOENT));
@@ -165,9 +167,10 @@ TEST(ReplaceFileBytesTest, AFailedFlushKeepsTheOldFileAndLeavesNoTemporary) {
     TempDir dir;
     const std::string path = dir.File("roster.txt");
     Spit(path, "old\r\n");
-    const test_support::ScopedFileHook guard([&path](FileOperation operation, const std::string& p) {
-        return operation == FileOperation::Flush && p == path;
-    });
+    const test_support::ScopedFileHook guard(
+        [&path](FileOperation operation, const std::string& p) {
+            return operation == FileOperation::Flush && p == path;
+        });
     const std::optional<FileError> error = ErrorOf([&] { ReplaceFileBytes(path, "new\r\n"); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), FileError::Kind::Write);

@@ -160,7 +160,6 @@ TEST(StringListFileTest, FailedLoadLeavesListUnchanged) {
     EXPECT_EQ(list.Lines(), (Lines{"kept"}));
 }
 
-
 TEST(StringListFileTest, SaveKeepsWhatFollowsANulByte) {
     TempDir dir;
     const std::string path = dir.File("template.txt");

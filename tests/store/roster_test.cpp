@@ -172,7 +172,6 @@ TEST(RosterTest, LoadsAndSavesLinesAsATextListDoes) {
     }
 }
 
-
 struct ControlCase {
     const char* name;
     std::string in;
@@ -187,13 +186,13 @@ TEST_P(BlankControlCharactersTest, EachControlCharacterBecomesABlank) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlankControlCharactersTest,
-    ::testing::Values(
-        ControlCase{"LineBreaks", "Inj\r\nEvil=5\nX\r", "Inj  Evil=5 X "},
-        ControlCase{"NulTabDelete", std::string("a\0b\tc\x7F", 6), "a b c "},
-        ControlCase{"AllBelowBlank", std::string("\x01\x1F\x1B"), "   "},
-        // 0x83 0x5C (ソ) and 0x95 0x7E: trail bytes are never control characters.
-        ControlCase{"DoubleByteKept", "\x83\x5C\x95\x7E\x81\x40", "\x83\x5C\x95\x7E\x81\x40"},
-        ControlCase{"PlainKept", "Name 3", "Name 3"}),
+    ::testing::Values(ControlCase{"LineBreaks", "Inj\r\nEvil=5\nX\r", "Inj  Evil=5 X "},
+                      ControlCase{"NulTabDelete", std::string("a\0b\tc\x7F", 6), "a b c "},
+                      ControlCase{"AllBelowBlank", std::string("\x01\x1F\x1B"), "   "},
+                      // 0x83 0x5C (ソ) and 0x95 0x7E: trail bytes are never control characters.
+                      ControlCase{"DoubleByteKept", "\x83\x5C\x95\x7E\x81\x40",
+                                  "\x83\x5C\x95\x7E\x81\x40"},
+                      ControlCase{"PlainKept", "Name 3", "Name 3"}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 TEST(StoredNameTest, IsTheTextBeforeTheLastEquals) {
@@ -213,9 +212,10 @@ TEST(RosterMergeTest, AddsOnlyThePlayersTheFileDoesNotHold) {
     Roster file;
     file.Load("Theirs=2 1 1 1 1\nBoth=5 9 9 9 9\n" + std::string("\0rest", 5));
     file.AddPlayersStoredIn(session);
-    EXPECT_EQ(file.Text(), "Theirs=2 1 1 1 1\r\nBoth=5 9 9 9 9\r\nMine=1 2 0 0 0\r\n"
-                           "a=b=2 4 0 0 0\r\n" +
-                               std::string("\0rest", 5));
+    EXPECT_EQ(file.Text(),
+              "Theirs=2 1 1 1 1\r\nBoth=5 9 9 9 9\r\nMine=1 2 0 0 0\r\n"
+              "a=b=2 4 0 0 0\r\n" +
+                  std::string("\0rest", 5));
     EXPECT_TRUE(file.HasUnreadRest());
 }
 

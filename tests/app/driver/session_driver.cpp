@@ -13,6 +13,7 @@
 // standard input then act: "close" closes the window as the user does, "quit" ends the event
 // loop as the platform does at the end of a session.
 
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -24,7 +25,6 @@
 #include <QtTest/QTest>
 #include <cstdio>
 #include <deque>
-#include <unistd.h>
 
 #include "app/form1.h"
 #include "app/session_end.h"
