@@ -1,6 +1,8 @@
 #pragma once
 // How failures reach the user: one message box titled "Tolvek" with a stop icon and an OK
-// button, and the program goes on.
+// button, and the program goes on. When the program is being ended from outside (a signal,
+// the end of the desktop session) nobody can answer a box: reports then go to the standard
+// error stream.
 
 #include <QString>
 
@@ -8,10 +10,15 @@ class QWidget;
 
 namespace tolvek {
 
-// The message as the box shows it: a full stop is appended after a last character that sorts
-// above ".".
+// The message as the box shows it: a full stop is appended after the first line's last
+// character when that sorts above "."; the lines after it (the path and the system's reason)
+// stay as they are.
 QString ErrorReportText(const QString& message);
 
 void ShowErrorReport(QWidget* parent, const QString& message);
+
+// From now on, reports go to the standard error stream and nothing asks the user anything.
+void EndUnattended();
+bool Unattended();
 
 }  // namespace tolvek

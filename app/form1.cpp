@@ -10,11 +10,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 
 #include "app/controls.h"
 #include "app/cp932.h"
 #include "app/error_report.h"
+#include "app/executable_path.h"
 #include "app/fonts.h"
 #include "app/roster_names.h"
 #include "calc/calculation.h"
@@ -53,6 +55,12 @@ std::int32_t ValueOf(const QLineEdit* box) {
     return ReadInteger(TextOf(box)).value_or(0);
 }
 
+// The name box's text as a name is stored: a pasted line break or other control character
+// would split the roster line or hide the rest of the file.
+std::string NameIn(const QLineEdit* box) {
+    return BlankControlCharacters(TextOf(box));
+}
+
 // Cleans a box for the calculation; a box whose text did not read, or read negative, is reset.
 CleanNumber CleanBox(QLineEdit* box) {
     CleanNumber number = Clean(TextOf(box));
@@ -65,8 +73,13 @@ CleanNumber CleanBox(QLineEdit* box) {
 }  // namespace
 
 TForm1::TForm1(const QString& executablePath, QWidget* parent)
+    : TForm1(ExecutablePath{QFile::encodeName(executablePath).toStdString(), {}}, parent) {}
+
+TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
     : QMainWindow(parent),
-      files_(DataFilePaths::Beside(QFile::encodeName(executablePath).toStdString())) {
+      executable_(executable.bytes.value_or(std::string())),
+      whyNoExecutable_(executable.whyUnknown),
+      files_(executable.bytes ? DataFilePaths::Beside(*executable.bytes) : DataFilePaths{}) {
     setWindowTitle(kCaption);
     RegisterIcons();
     setWindowIcon(QIcon(QStringLiteral(":/icons/tolvek.png")));
@@ -248,14 +261,46 @@ void TForm1::SetClientSize(int width, int height) {
 
 void TForm1::FormCreate() {
     RightAlignNumberBoxes();
+    CheckDataFiles();
     LoadRoster();
     ListRoster();
     ApplyWindowSettings();
     LoadTemplate();
 }
 
-void TForm1::ReportFailure(const std::exception& error) {
-    ShowErrorReport(this, QString::fromUtf8(error.what()));
+void TForm1::ReportFailure(const FileError& error) {
+    ShowErrorReport(this, QString::fromUtf8(error.Report()));
+}
+
+void TForm1::ReportUnreadRest(const std::string& path) {
+    ShowErrorReport(this, QStringLiteral("ファイル %1 には読み進められないバイト (NUL) があります\n"
+                                         "その手前までを読み込みました。"
+                                         "その後ろの内容は、保存のときもそのまま残します。")
+                              .arg(QString::fromUtf8(path)));
+}
+
+void TForm1::CheckDataFiles() {
+    if (executable_.empty()) {
+        // Without its own path the program cannot know where its files are; writing them into
+        // some other folder would scatter or overwrite files there.
+        ShowErrorReport(this, QStringLiteral("実行ファイルの場所が分からないため、データファイルを"
+                                             "読み込みも保存もしません\n%1")
+                                  .arg(QString::fromUtf8(whyNoExecutable_)));
+        return;
+    }
+    const std::pair<const std::string*, DataFileState*> files[] = {
+        {&files_.roster, &rosterFile_},
+        {&files_.settings, &settingsFile_},
+        {&files_.templ, &templateFile_}};
+    for (const auto& [path, state] : files) {
+        // An executable named like a data file (play.txt, x.ini) would be replaced by one.
+        state->isProgram = NameTheSameFile(*path, executable_);
+        if (state->isProgram) {
+            ReportFailure(FileError(FileError::Kind::Open, *path, kIsTheProgramItself));
+        } else {
+            RemoveLeftoverTemporaries(*path);
+        }
+    }
 }
 
 void TForm1::RightAlignNumberBoxes() {
@@ -266,15 +311,20 @@ void TForm1::RightAlignNumberBoxes() {
 
 void TForm1::LoadRoster() {
     roster_.emplace();
-    if (!RegularFileExists(files_.roster)) {
+    if (executable_.empty() || rosterFile_.isProgram || !RegularFileExists(files_.roster)) {
         roster_->Assign(BuiltInRoster());
         return;
     }
     try {
-        roster_->LoadFromFile(files_.roster);
+        FileStamp stamp;
+        roster_->LoadFromFile(files_.roster, &stamp);
+        rosterFile_.read = stamp;
+        if (roster_->HasUnreadRest()) {
+            ReportUnreadRest(files_.roster);
+        }
     } catch (const FileError& error) {
         // Go on with an empty roster; the file is left as it is at close (see SaveRoster).
-        rosterUnreadable_ = true;
+        rosterFile_.unreadable = true;
         ReportFailure(error);
     }
 }
@@ -285,7 +335,7 @@ void TForm1::ListRoster() {
 
 void TForm1::ApplyWindowSettings() {
     SetClientSize(kDesignClientWidth, kDesignClientHeight);
-    if (!RegularFileExists(files_.settings)) {
+    if (executable_.empty() || settingsFile_.isProgram || !RegularFileExists(files_.settings)) {
         return;
     }
     const WindowSettings settings = ReadWindowSettings(TIniFile(files_.settings));
@@ -297,24 +347,53 @@ void TForm1::ApplyWindowSettings() {
         pendingLeft_ = settings.left;
         pendingTop_ = settings.top;
     }
+    // A size larger than the screen (a hand-edited file, another screen) is cut to what the
+    // screen shows; a window of any stored size would otherwise be allocated in full.
     if (settings.clientWidth) {
-        SetClientSize(*settings.clientWidth, Client()->height());
+        if (const int width = FitWidth(*settings.clientWidth); width >= kDesignClientWidth) {
+            SetClientSize(width, Client()->height());
+        }
     }
     if (settings.clientHeight) {
-        SetClientSize(Client()->width(), *settings.clientHeight);
+        if (const int height = FitHeight(*settings.clientHeight); height >= kDesignClientHeight) {
+            SetClientSize(Client()->width(), height);
+        }
     }
+}
+
+int TForm1::FitWidth(int clientWidth) const {
+    const QScreen* shown = screen();
+    if (shown == nullptr) {
+        return clientWidth;
+    }
+    const int extra = frameGeometry().width() - Client()->width();
+    return std::min(clientWidth, shown->availableGeometry().width() - extra);
+}
+
+int TForm1::FitHeight(int clientHeight) const {
+    const QScreen* shown = screen();
+    if (shown == nullptr) {
+        return clientHeight;
+    }
+    const int extra = frameGeometry().height() - Client()->height();
+    return std::min(clientHeight, shown->availableGeometry().height() - extra);
 }
 
 void TForm1::LoadTemplate() {
     template_.SetText(BuiltInTemplateText());
-    if (!RegularFileExists(files_.templ)) {
+    if (executable_.empty() || templateFile_.isProgram || !RegularFileExists(files_.templ)) {
         return;
     }
     try {
-        template_.LoadFromFile(files_.templ);
+        FileStamp stamp;
+        template_.LoadFromFile(files_.templ, &stamp);
+        templateFile_.read = stamp;
+        if (template_.HasUnreadRest()) {
+            ReportUnreadRest(files_.templ);
+        }
     } catch (const FileError& error) {
         // Reports use the built-in template; the unreadable file is never overwritten.
-        templateUnreadable_ = true;
+        templateFile_.unreadable = true;
         ReportFailure(error);
     }
 }
@@ -445,7 +524,7 @@ void TForm1::Calculate() {
 
     // Fill the template and append the report.
     const ReportValues values{
-        .name = ReportName(TextOf(Edit8), ComboBox1->Text()),
+        .name = ReportName(NameIn(Edit8), BlankControlCharacters(ComboBox1->Text())),
         .typeName = std::string(PlayerTypeAt(type).reportName),
         .counts = {.batting = batting.text, .running = running.text, .fielding = fielding.text},
         .current = {.meet = meet.text,
@@ -460,7 +539,7 @@ void TForm1::Calculate() {
 }
 
 void TForm1::StorePlayer() {
-    const std::string name = TextOf(Edit8);
+    const std::string name = NameIn(Edit8);
     if (!IsEntered(name, kNamePlaceholder) || roster_->Find(name)) {
         return;
     }
@@ -531,7 +610,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!FormClose()) {
+    if (closing_) {
+        // A request to end the program while a question of the close is open: the close under
+        // way finishes without asking.
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    const bool closed = FormClose();
+    closing_ = false;
+    if (!closed) {
         event->ignore();
         return;
     }
@@ -551,7 +639,7 @@ bool TForm1::FormClose() {
             break;
         }
         const AfterFailedSave choice = AskAfterFailedSave();
-        if (choice == AfterFailedSave::CloseWithoutSaving) {
+        if (choice == AfterFailedSave::CloseWithoutSaving || Unattended()) {
             break;
         }
         if (choice == AfterFailedSave::KeepOpen) {
@@ -566,26 +654,29 @@ bool TForm1::FormClose() {
 }
 
 bool TForm1::SaveRoster() {
+    if (executable_.empty() || rosterFile_.isProgram) {
+        return true;  // reported at start-up; never written
+    }
     try {
-        if (rosterUnreadable_) {
-            if (roster_->Lines().Empty()) {
-                return true;  // nothing new to add; the file stays as it is
-            }
-            // Players stored this session go after the file's own lines, once it can be read.
+        if (rosterFile_.unreadable && roster_->Appended().empty()) {
+            return true;  // nothing new to add; the file stays as it is
+        }
+        // A file that another instance of the program, or the user, changed since it was read
+        // (or that could not be read then) is not overwritten: its current lines come first,
+        // then the players stored in this session that it does not hold yet.
+        const std::optional<FileStamp> now = StampOf(files_.roster);
+        if (now && (rosterFile_.unreadable || now != rosterFile_.read)) {
             Roster merged;
-            if (RegularFileExists(files_.roster)) {
-                merged.LoadFromFile(files_.roster);
-            }
-            for (std::size_t i = 0; i < roster_->Count(); ++i) {
-                merged.Append(std::string(roster_->Line(i)));
-            }
+            merged.LoadFromFile(files_.roster);
+            merged.AddPlayersStoredIn(*roster_);
             merged.SaveToFile(files_.roster);
             *roster_ = std::move(merged);
-            rosterUnreadable_ = false;
+            rosterFile_.unreadable = false;
             ListRoster();
-            return true;
+        } else {
+            roster_->SaveToFile(files_.roster);
         }
-        roster_->SaveToFile(files_.roster);
+        rosterFile_.read = StampOf(files_.roster);
         return true;
     } catch (const FileError& error) {
         ReportFailure(error);
@@ -594,6 +685,9 @@ bool TForm1::SaveRoster() {
 }
 
 bool TForm1::WriteWindowSettings() {
+    if (executable_.empty() || settingsFile_.isProgram) {
+        return true;  // reported at start-up; never written
+    }
     try {
         TIniFile ini(files_.settings);
         tolvek::WriteWindowSettings(ini, x(), y(), Client()->width(), Client()->height());
@@ -605,11 +699,18 @@ bool TForm1::WriteWindowSettings() {
 }
 
 bool TForm1::SaveTemplate() {
-    if (templateUnreadable_) {
+    if (executable_.empty() || templateFile_.isProgram || templateFile_.unreadable) {
         return true;  // the file that could not be read keeps its contents
+    }
+    // The template is never edited in the window: a file that changed since it was read (the
+    // user edited it, or another instance wrote it) is the newer one and is left as it is.
+    if (const std::optional<FileStamp> now = StampOf(files_.templ);
+        now && now != templateFile_.read) {
+        return true;
     }
     try {
         template_.SaveToFile(files_.templ);
+        templateFile_.read = StampOf(files_.templ);
         return true;
     } catch (const FileError& error) {
         ReportFailure(error);
@@ -618,6 +719,9 @@ bool TForm1::SaveTemplate() {
 }
 
 TForm1::AfterFailedSave TForm1::AskAfterFailedSave() {
+    if (Unattended()) {
+        return AfterFailedSave::CloseWithoutSaving;  // nobody to answer; the old files stay
+    }
     QMessageBox box(
         QMessageBox::Warning, QStringLiteral("Tolvek"),
         QStringLiteral("保存できなかったファイルがあります。\n"

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "common/data_files.h"
+#include "common/file_io.h"
 #include "common/string_list.h"
 #include "store/roster.h"
 
@@ -29,7 +30,9 @@ class QPushButton;
 
 namespace tolvek {
 
+struct ExecutablePath;
 class Anchors;
+class FileError;
 class RosterNames;
 class TComboBox;
 class TMemo;
@@ -40,6 +43,9 @@ class TForm1 : public QMainWindow {
 public:
     // `executablePath` decides where the data files are: beside it, named after it.
     explicit TForm1(const QString& executablePath, QWidget* parent = nullptr);
+    // The same with the path's bytes as the system gave them. Without a path no data file is
+    // read or written: the window says so and works with the built-in data.
+    explicit TForm1(const ExecutablePath& executable, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Controls, under the names the rest of the program and its files use.
@@ -112,6 +118,7 @@ private:
 
     // Start-up steps; each reports its own failure and the rest still run.
     void RightAlignNumberBoxes();
+    void CheckDataFiles();
     void LoadRoster();
     void ListRoster();
     void ApplyWindowSettings();
@@ -135,21 +142,34 @@ private:
     void Calculate();
     void StorePlayer();
 
-    void ReportFailure(const std::exception& error);
+    void ReportFailure(const FileError& error);
+    void ReportUnreadRest(const std::string& path);
+    // The stored window size, no larger than the screen's available area allows.
+    int FitWidth(int clientWidth) const;
+    int FitHeight(int clientHeight) const;
 
+    // What the window knows about one data file.
+    struct DataFileState {
+        bool isProgram = false;         // the path names this executable: never read or written
+        bool unreadable = false;        // it existed but could not be read at start-up
+        std::optional<FileStamp> read;  // the version read; none when there was none
+    };
+
+    std::string executable_;  // the executable's path; empty when the system could not tell
+    std::string whyNoExecutable_;
     DataFilePaths files_;
+    DataFileState rosterFile_, settingsFile_, templateFile_;
     Anchors* anchors_ = nullptr;
     RosterNames* names_ = nullptr;  // the selector's list
 
-    std::optional<Roster> roster_;   // exists from start-up until the window has closed
-    bool rosterUnreadable_ = false;  // the roster file exists but could not be read
+    std::optional<Roster> roster_;  // exists from start-up until the window has closed
     TStringList template_;
-    bool templateUnreadable_ = false;  // the template file exists but could not be read
 
     // Close steps still to do; a step that succeeded is not repeated by a retry.
     bool rosterPending_ = true;
     bool settingsPending_ = true;
     bool templatePending_ = true;
+    bool closing_ = false;  // the close sequence runs (a nested close request waits for it)
     bool closed_ = false;
 
     // A stored left or top edge without the other, applied once the window has been placed.

@@ -1,15 +1,14 @@
 #include <QApplication>
 
-#include "app/form1.h"
+#include "app/session_end.h"
 #include "app/start_up.h"
 
 int main(int argc, char* argv[]) {
+    tolvek::PrepareProcess();
     QApplication application(argc, argv);
     tolvek::SetUpApplication();
     if (!tolvek::SystemCanKeepTheFiles()) {
         return 1;
     }
-    tolvek::TForm1 form(QApplication::applicationFilePath());
-    form.show();
-    return QApplication::exec();
+    return tolvek::RunMainWindow();
 }

@@ -1,9 +1,25 @@
 #include "common/file_error.h"
 
+#include <cstring>
+
 namespace tolvek {
 
-FileError::FileError(Kind kind, std::string path)
-    : std::runtime_error(MessageFor(kind, path)), kind_(kind), path_(std::move(path)) {}
+FileError::FileError(Kind kind, std::string path, std::string reason)
+    : std::runtime_error(MessageFor(kind, path)),
+      kind_(kind),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
+
+std::string FileError::Report() const {
+    std::string report = what();
+    report += '\n';
+    report += path_;
+    if (!reason_.empty()) {
+        report += ": ";
+        report += reason_;
+    }
+    return report;
+}
 
 std::string FileError::MessageFor(Kind kind, const std::string& path) {
     switch (kind) {
@@ -17,6 +33,11 @@ std::string FileError::MessageFor(Kind kind, const std::string& path) {
             return path + " に書き込めません";
     }
     return path;
+}
+
+std::string SystemReason(int error) {
+    // strerror follows the locale the program runs in, so the reason is in the user's language.
+    return std::strerror(error);
 }
 
 }  // namespace tolvek

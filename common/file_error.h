@@ -17,17 +17,31 @@ public:
         IniWrite,  // a value cannot be written to the settings file
     };
 
-    FileError(Kind kind, std::string path);
+    // `reason` says why, in the system's words where the system gave one (see SystemReason).
+    FileError(Kind kind, std::string path, std::string reason = {});
 
     Kind kind() const { return kind_; }
     const std::string& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
 
-    // The user-facing text for a kind of failure, with the file's path filled in.
+    // The sentence for this kind of failure (what()), then on a second line the path and the
+    // reason: "sentence\npath: reason".
+    std::string Report() const;
+
+    // The user-facing sentence for a kind of failure, with the file's path filled in.
     static std::string MessageFor(Kind kind, const std::string& path);
 
 private:
     Kind kind_;
     std::string path_;
+    std::string reason_;
 };
+
+// The system's description of an error number (strerror), in the language of the user's locale.
+std::string SystemReason(int error);
+
+// Reasons the system has no error number for.
+inline constexpr const char* kNotARegularFile = "通常のファイルではありません";
+inline constexpr const char* kIsTheProgramItself = "このプログラム自身の実行ファイルです";
 
 }  // namespace tolvek

@@ -1,7 +1,10 @@
 #pragma once
 // Whole-file reads and crash-safe whole-file replacement. Every data file goes through here.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,20 +13,51 @@ namespace tolvek {
 // True when a regular file (not a folder) exists at `path`.
 bool RegularFileExists(const std::string& path);
 
-// The file's bytes. Throws FileError(Open) when it cannot be opened or read.
-std::string ReadFileBytes(const std::string& path);
+// What identifies one version of a file without reading it: a replace gives a new file (a new
+// inode), and writing in place changes the size or the modification and change times.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// True when the two paths name the same file: the same text, or the same file reached through
+// another name (a link).
+bool NameTheSameFile(const std::string& a, const std::string& b);
+
+// The stamp of the regular file at `path` (links followed); none when there is none.
+std::optional<FileStamp> StampOf(const std::string& path);
+
+// The file's bytes. Throws FileError(Open) when it cannot be opened or read, or when it is not a
+// regular file: a FIFO or a device is never read, and opening one never waits for a writer.
+// `stamp`, when given, receives the stamp of the file that was read.
+std::string ReadFileBytes(const std::string& path, FileStamp* stamp = nullptr);
 
 // Replaces the file's content atomically: the bytes go to a temporary file in the same folder,
 // which is flushed to disk and then renamed over the old file. A failed or interrupted save
-// leaves the old file whole. A symbolic link is followed, so the file it names is replaced.
+// leaves the old file whole. A symbolic link is followed, so the file it names is replaced; the
+// replaced file's owner, group and permissions are kept where the system allows.
+// Only a regular file is ever replaced: a path that names a folder, a FIFO, a socket or a device
+// (or a link to one), or a link whose target is missing, is left exactly as it is.
 // Throws FileError(Create) when the file cannot be created or replaced and FileError(Write)
-// when writing stops short.
+// when writing or flushing stops short; the error carries the system's reason.
 void ReplaceFileBytes(const std::string& path, std::string_view bytes);
+// The same with the content given in pieces, written one after the other.
+void ReplaceFileBytes(const std::string& path, std::span<const std::string_view> pieces);
+
+// Removes the temporary files that saves of `path` left behind when they were killed. A save
+// under way keeps its temporary file locked, so another running program's save is never
+// disturbed. Failures are ignored: a leftover that cannot be removed does no harm.
+void RemoveLeftoverTemporaries(const std::string& path);
 
 // A seam for fault-injection tests: when the hook returns true for an operation on a path, that
 // operation fails as a broken disk or a locked file would make it fail. A failing replace
-// writes part of the bytes to its temporary file first, so the clean-up path runs for real.
-enum class FileOperation { Read, Replace };
+// writes part of the bytes to its temporary file first, so the clean-up path runs for real; a
+// failing flush fails after every byte was written, just before the rename.
+enum class FileOperation { Read, Replace, Flush };
 using FileFaultHook = std::function<bool(FileOperation operation, const std::string& path)>;
 void SetFileFaultHook(FileFaultHook hook);
 

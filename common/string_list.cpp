@@ -38,14 +38,21 @@ void TStringList::SetText(std::string_view text) {
         }
     }
     lines_ = std::move(lines);
+    unread_.clear();
 }
 
-void TStringList::LoadFromFile(const std::string& path) {
-    SetText(ReadFileBytes(path));
+void TStringList::LoadFromFile(const std::string& path, FileStamp* stamp) {
+    const std::string bytes = ReadFileBytes(path, stamp);
+    SetText(bytes);
+    if (const std::size_t nul = bytes.find('\0'); nul != std::string::npos) {
+        unread_ = bytes.substr(nul);
+    }
 }
 
 void TStringList::SaveToFile(const std::string& path) const {
-    ReplaceFileBytes(path, Text());
+    const std::string text = Text();
+    const std::string_view pieces[] = {text, unread_};
+    ReplaceFileBytes(path, pieces);
 }
 
 }  // namespace tolvek

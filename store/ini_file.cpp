@@ -1,5 +1,6 @@
 #include "store/ini_file.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -159,15 +160,20 @@ std::string ReadForUpdate(const std::string& path) {
     std::error_code ec;
     const fs::file_status status = fs::status(fs::path(path), ec);
     if (status.type() == fs::file_type::not_found) {
-        return {};
+        return {};  // a missing file, or a link whose target is missing (the save refuses it)
     }
-    if (ec || status.type() != fs::file_type::regular) {
-        throw FileError(FileError::Kind::IniWrite, path);
+    if (ec) {
+        throw FileError(FileError::Kind::IniWrite, path, SystemReason(ec.value()));
+    }
+    if (status.type() != fs::file_type::regular) {
+        throw FileError(
+            FileError::Kind::IniWrite, path,
+            status.type() == fs::file_type::directory ? SystemReason(EISDIR) : kNotARegularFile);
     }
     try {
         return ReadFileBytes(path);
-    } catch (const FileError&) {
-        throw FileError(FileError::Kind::IniWrite, path);
+    } catch (const FileError& error) {
+        throw FileError(FileError::Kind::IniWrite, path, error.reason());
     }
 }
 
@@ -265,8 +271,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
 
     try {
         ReplaceFileBytes(path_, out);
-    } catch (const FileError&) {
-        throw FileError(FileError::Kind::IniWrite, path_);
+    } catch (const FileError& error) {
+        throw FileError(FileError::Kind::IniWrite, path_, error.reason());
     }
 }
 

@@ -85,6 +85,21 @@ std::string PlayerLine(std::string_view name, int typeIndex, std::string_view me
     return line;
 }
 
+std::string BlankControlCharacters(std::string name) {
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = ' ';
+        }
+    }
+    return name;
+}
+
+std::string_view StoredName(std::string_view playerLine) {
+    const std::size_t eq = playerLine.rfind('=');
+    return eq == std::string_view::npos ? playerLine : playerLine.substr(0, eq);
+}
+
 namespace {
 
 // The bytes before a line's first "=" byte: a line begins with "name=" exactly when this is
@@ -137,7 +152,9 @@ std::size_t SlotCountFor(std::size_t lines) {
 }  // namespace
 
 void Roster::Load(std::string text) {
+    std::string unread;
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+        unread = text.substr(nul);
         text.resize(nul);
     }
     // Size the line table once for the usual file, where every line ends with CR LF.
@@ -171,6 +188,7 @@ void Roster::Load(std::string text) {
     starts_ = std::move(starts);
     loaded_ = count;
     appended_.clear();
+    unread_ = std::move(unread);
     Rehash(SlotCountFor(Count()));
 }
 
@@ -188,18 +206,30 @@ void Roster::Assign(const TStringList& lines) {
     starts_ = std::move(starts);
     loaded_ = lines.Count();
     appended_.clear();
+    unread_.clear();
     Rehash(SlotCountFor(Count()));
 }
 
-void Roster::LoadFromFile(const std::string& path) {
-    Load(ReadFileBytes(path));
+void Roster::LoadFromFile(const std::string& path, FileStamp* stamp) {
+    Load(ReadFileBytes(path, stamp));
 }
 
 void Roster::SaveToFile(const std::string& path) const {
-    if (appended_.empty()) {
-        ReplaceFileBytes(path, text_);  // no copy of a large roster at close
-    } else {
-        ReplaceFileBytes(path, Text());
+    // The loaded lines are written from their buffer as they are: no copy of a large roster.
+    std::string added;
+    for (const std::string& line : appended_) {
+        added += line;
+        added += "\r\n";
+    }
+    const std::string_view pieces[] = {text_, added, unread_};
+    ReplaceFileBytes(path, pieces);
+}
+
+void Roster::AddPlayersStoredIn(const Roster& session) {
+    for (const std::string& line : session.Appended()) {
+        if (!Find(StoredName(line))) {
+            Append(line);
+        }
     }
 }
 
@@ -212,7 +242,7 @@ std::string_view Roster::Line(std::size_t index) const {
 }
 
 std::string Roster::Text() const {
-    std::size_t size = text_.size();
+    std::size_t size = text_.size() + unread_.size();
     for (const std::string& line : appended_) {
         size += line.size() + 2;
     }
@@ -223,6 +253,7 @@ std::string Roster::Text() const {
         text += line;
         text += "\r\n";
     }
+    text += unread_;
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_io.h"
 #include "common/string_list.h"
 
 namespace tolvek {
@@ -35,6 +36,14 @@ RecalledPlayer ReadPlayerFields(std::string_view line);
 std::string PlayerLine(std::string_view name, int typeIndex, std::string_view meet,
                        std::string_view power, std::string_view run, std::string_view defense);
 
+// A stored name never holds a line break, a NUL or any other control character (bytes below
+// 0x20 and 0x7F, none of which is part of a double-byte character): each becomes a blank.
+std::string BlankControlCharacters(std::string name);
+
+// The name a line that PlayerLine built was stored under: the text before its last "=" (the
+// type code and the cleaned ability texts never hold one).
+std::string_view StoredName(std::string_view playerLine);
+
 class Roster;
 
 // A read-only view of the roster's lines, in order.
@@ -57,19 +66,33 @@ private:
 // first "=" to the first line that begins so keeps the lookup by name fast.
 class Roster {
 public:
-    // Replaces the lines with those of `text`, split as text lists split a file.
+    // Replaces the lines with those of `text`, split as text lists split a file. The lines end
+    // at a NUL byte; the bytes from there on are kept, unread, for Text().
     void Load(std::string text);
     void Assign(const TStringList& lines);
     // Throws FileError when the file cannot be read; the roster is then left unchanged.
-    void LoadFromFile(const std::string& path);
+    // `stamp`, when given, receives the stamp of the file that was read.
+    void LoadFromFile(const std::string& path, FileStamp* stamp = nullptr);
     // Writes Text() over the file, atomically. Throws FileError on failure.
     void SaveToFile(const std::string& path) const;
 
     std::size_t Count() const { return loaded_ + appended_.size(); }
     std::string_view Line(std::size_t index) const;
     RosterLines Lines() const { return RosterLines(*this); }
-    // Every line followed by CR LF, the last one too.
+    // Every line followed by CR LF, the last one too, then the bytes a load could not read
+    // past: added players go before the NUL byte, where the next load reads them, and what
+    // followed it is kept byte for byte.
     std::string Text() const;
+
+    // True when the loaded text held a NUL byte: the lines end there.
+    bool HasUnreadRest() const { return !unread_.empty(); }
+
+    // The lines appended since the last load, in order.
+    const std::vector<std::string>& Appended() const { return appended_; }
+
+    // Appends the players of `session` stored since its load whose names this roster does not
+    // hold yet: what a save over a file that changed since the session read it must add.
+    void AddPlayersStoredIn(const Roster& session);
 
     // Index of the first line that begins with `name` followed by "=".
     std::optional<std::size_t> Find(std::string_view name) const;
@@ -87,6 +110,7 @@ private:
     std::vector<std::uint64_t> starts_{0};  // where each loaded line begins, then the end
     std::size_t loaded_ = 0;                // lines in text_
     std::vector<std::string> appended_;     // lines added since; few, so kept apart
+    std::string unread_;                    // the loaded text from its first NUL byte on
     std::vector<std::uint32_t> slots_;      // line index + 1; 0 marks an empty slot
     std::size_t used_ = 0;
 };

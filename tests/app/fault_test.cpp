@@ -86,7 +86,8 @@ TEST_P(FolderInPlaceTest, OpensWithDefaultsReportsAtCloseAndLeavesTheFolderAlone
     dialogs_->Expect(QStringLiteral("保存せずに終了"));
     EXPECT_TRUE(form_->close());
     ASSERT_EQ(dialogs_->Seen().size(), 2u);
-    EXPECT_EQ(dialogs_->Seen()[0].text, QString::fromUtf8(row.report).arg(folder) + ".");
+    EXPECT_EQ(dialogs_->Seen()[0].text,
+              FileReport(QString::fromUtf8(row.report).arg(folder), PathOf(row.file), EISDIR));
     EXPECT_EQ(dialogs_->Seen()[0].icon, QMessageBox::Critical);
     EXPECT_EQ(Sorted(dialogs_->Seen()[1].buttons), kCloseQuestionButtons);
     EXPECT_EQ(form_->RosterList(), nullptr) << "the roster is released once the window closed";
@@ -132,7 +133,8 @@ TEST_F(RosterSaveStopsShortTest, KeepingTheWindowOpenKeepsTheRosterUsable) {
     dialogs_->Expect(QStringLiteral("キャンセル"));
     EXPECT_FALSE(form_->close());
     ASSERT_EQ(dialogs_->Seen().size(), 2u);
-    EXPECT_EQ(dialogs_->Seen()[0].text, QStringLiteral("ストリームへの書き込みエラー."));
+    EXPECT_EQ(dialogs_->Seen()[0].text,
+              FileReport(QStringLiteral("ストリームへの書き込みエラー"), RosterPath(), EIO));
     ExpectOldRosterWholeAndNoLeftovers();
 
     // Both players are still there to recall after the failed close.
@@ -153,7 +155,8 @@ TEST_F(RosterSaveStopsShortTest, ClosingWithoutSavingReleasesTheRosterOnce) {
     dialogs_->Expect(QStringLiteral("保存せずに終了"));
     EXPECT_TRUE(form_->close());
     ASSERT_EQ(dialogs_->Seen().size(), 2u);
-    EXPECT_EQ(dialogs_->Seen()[0].text, QStringLiteral("ストリームへの書き込みエラー."));
+    EXPECT_EQ(dialogs_->Seen()[0].text,
+              FileReport(QStringLiteral("ストリームへの書き込みエラー"), RosterPath(), EIO));
     ExpectOldRosterWholeAndNoLeftovers();
     EXPECT_EQ(form_->RosterList(), nullptr);
 
@@ -207,11 +210,14 @@ TEST_F(ReadOnlyFolderTest, EveryFileIsReportedAndKeptAndTheUserCanClose) {
     EXPECT_TRUE(form_->close());
     ASSERT_EQ(dialogs_->Seen().size(), 4u);
     EXPECT_EQ(dialogs_->Seen()[0].text,
-              QStringLiteral("ファイル %1 を作成できません.").arg(Q(RosterPath())));
+              FileReport(QStringLiteral("ファイル %1 を作成できません").arg(Q(RosterPath())),
+                         RosterPath(), EACCES));
     EXPECT_EQ(dialogs_->Seen()[1].text,
-              QStringLiteral("%1 に書き込めません.").arg(Q(SettingsPath())));
+              FileReport(QStringLiteral("%1 に書き込めません").arg(Q(SettingsPath())),
+                         SettingsPath(), EACCES));
     EXPECT_EQ(dialogs_->Seen()[2].text,
-              QStringLiteral("ファイル %1 を作成できません.").arg(Q(TemplatePath())));
+              FileReport(QStringLiteral("ファイル %1 を作成できません").arg(Q(TemplatePath())),
+                         TemplatePath(), EACCES));
     EXPECT_EQ(Sorted(dialogs_->Seen()[3].buttons), kCloseQuestionButtons);
 
     EXPECT_EQ(ReadFile(RosterPath()), roster);

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <cstring>
 
 #include "app/controls.h"
 #include "app/cp932.h"
@@ -16,6 +17,11 @@
 #include "common/file_io.h"
 
 namespace tolvek::testing {
+
+QString FileReport(const QString& sentence, const std::string& path, int error) {
+    return sentence + ".\n" + QString::fromStdString(path) + ": " +
+           QString::fromUtf8(std::strerror(error));
+}
 
 std::string Sjis(const QString& text) {
     return ToCp932(text);

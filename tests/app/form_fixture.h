@@ -31,6 +31,10 @@ QT_END_NAMESPACE
 
 namespace tolvek::testing {
 
+// What a failed file operation reports: the sentence with its full stop, then the path and the
+// system's reason for `error` on a second line.
+QString FileReport(const QString& sentence, const std::string& path, int error);
+
 // Unicode test text as the CP932 bytes the data files hold.
 std::string Sjis(const QString& text);
 QString Unicode(const std::string& cp932);

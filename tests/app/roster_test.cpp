@@ -230,7 +230,9 @@ TEST_F(UnreadableRosterTest, IsReportedAndLeftAloneWhenNothingWasStored) {
     ASSERT_EQ(dialogs_->Seen().size(), 1u);
     EXPECT_EQ(
         dialogs_->Seen()[0].text,
-        QStringLiteral("ファイル %1 は開けません.").arg(QString::fromStdString(RosterPath())));
+        FileReport(
+            QStringLiteral("ファイル %1 は開けません").arg(QString::fromStdString(RosterPath())),
+            RosterPath(), EIO));
     EXPECT_EQ(form_->ComboBox1->count(), 0);
     ASSERT_TRUE(Close());
     EXPECT_EQ(ReadFile(RosterPath()), old_);

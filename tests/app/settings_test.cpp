@@ -126,7 +126,9 @@ TEST_F(SettingsTest, UnwritableSettingsAreReportedAtTheFirstKey) {
     EXPECT_TRUE(form_->close());
     ASSERT_EQ(dialogs_->Seen().size(), 2u);
     EXPECT_EQ(dialogs_->Seen()[0].text,
-              QStringLiteral("%1 に書き込めません.").arg(QString::fromStdString(SettingsPath())));
+              FileReport(
+                  QStringLiteral("%1 に書き込めません").arg(QString::fromStdString(SettingsPath())),
+                  SettingsPath(), EIO));
     EXPECT_EQ(ReadFile(SettingsPath()), "[Main]\r\nWidth=500\r\n");
 }
 

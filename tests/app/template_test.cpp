@@ -82,7 +82,9 @@ TEST_F(TemplateTest, UnreadableTemplateIsReportedKeptAndNotOverwritten) {
     EXPECT_EQ(report.icon, QMessageBox::Critical);
     EXPECT_EQ(
         report.text,
-        QStringLiteral("ファイル %1 は開けません.").arg(QString::fromStdString(TemplatePath())));
+        FileReport(
+            QStringLiteral("ファイル %1 は開けません").arg(QString::fromStdString(TemplatePath())),
+            TemplatePath(), EIO));
 
     // The window works with the built-in template meanwhile.
     Type(form_->Edit1, "1");

@@ -121,7 +121,8 @@ TEST_F(FailedSaveTest, KeepOpenLeavesTheWindowUsable) {
     dialogs_->Expect(QStringLiteral("キャンセル"));
     EXPECT_FALSE(form_->close());
     ASSERT_EQ(dialogs_->Seen().size(), 2u);
-    EXPECT_EQ(dialogs_->Seen()[0].text, QStringLiteral("ストリームへの書き込みエラー."));
+    EXPECT_EQ(dialogs_->Seen()[0].text,
+              FileReport(QStringLiteral("ストリームへの書き込みエラー"), TemplatePath(), EIO));
     EXPECT_EQ(dialogs_->Seen()[0].buttons, QStringList{QStringLiteral("OK")});
     EXPECT_TRUE(form_->isVisible());
     EXPECT_EQ(ReadFile(TemplatePath()), old_);

@@ -160,5 +160,20 @@ TEST(StringListFileTest, FailedLoadLeavesListUnchanged) {
     EXPECT_EQ(list.Lines(), (Lines{"kept"}));
 }
 
+TEST(StringListFileTest, SaveKeepsWhatFollowsANulByte) {
+    TempDir dir;
+    const std::string path = dir.File("template.txt");
+    const std::string bytes("a\nb\0c\r\n\0d", 9);
+    Spit(path, bytes);
+    TStringList list;
+    list.LoadFromFile(path);
+    EXPECT_TRUE(list.HasUnreadRest());
+    EXPECT_EQ(list.Lines(), (std::vector<std::string>{"a", "b"}));
+    list.SaveToFile(path);
+    EXPECT_EQ(Slurp(path), std::string("a\r\nb\r\n\0c\r\n\0d", 12));
+    list.SetText("new");
+    EXPECT_FALSE(list.HasUnreadRest()) << "a text set by the program has nothing unread";
+}
+
 }  // namespace
 }  // namespace tolvek

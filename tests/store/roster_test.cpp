@@ -146,7 +146,8 @@ TEST(RosterTest, LookupAgreesWithAScanOnRandomRosters) {
 }
 
 // The roster keeps its lines in its own buffer; it must split and write them exactly as a text
-// list does, whatever the line ends.
+// list does, whatever the line ends. What follows a NUL byte is not read, but written back
+// after the lines, byte for byte.
 TEST(RosterTest, LoadsAndSavesLinesAsATextListDoes) {
     std::mt19937 random(777);
     const std::string alphabet = "ab=\r\n\x83 ";
@@ -165,10 +166,59 @@ TEST(RosterTest, LoadsAndSavesLinesAsATextListDoes) {
         roster.Load(text);
         ASSERT_EQ(roster.Lines().Lines(), expected.Lines())
             << "text " << ::testing::PrintToString(text);
-        ASSERT_EQ(roster.Text(), expected.Text());
+        const std::size_t nul = text.find('\0');
+        const std::string unread = nul == std::string::npos ? "" : text.substr(nul);
+        ASSERT_EQ(roster.Text(), expected.Text() + unread);
         roster.Append("new=1 0 0 0 0");
-        ASSERT_EQ(roster.Text(), expected.Text() + "new=1 0 0 0 0\r\n");
+        ASSERT_EQ(roster.Text(), expected.Text() + "new=1 0 0 0 0\r\n" + unread);
     }
+}
+
+struct ControlCase {
+    const char* name;
+    std::string in;
+    std::string out;
+};
+
+class BlankControlCharactersTest : public ::testing::TestWithParam<ControlCase> {};
+
+TEST_P(BlankControlCharactersTest, EachControlCharacterBecomesABlank) {
+    EXPECT_EQ(BlankControlCharacters(GetParam().in), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlankControlCharactersTest,
+    ::testing::Values(ControlCase{"LineBreaks", "Inj\r\nEvil=5\nX\r", "Inj  Evil=5 X "},
+                      ControlCase{"NulTabDelete", std::string("a\0b\tc\x7F", 6), "a b c "},
+                      ControlCase{"AllBelowBlank", std::string("\x01\x1F\x1B"), "   "},
+                      // 0x83 0x5C (ソ) and 0x95 0x7E: trail bytes are never control characters.
+                      ControlCase{"DoubleByteKept", "\x83\x5C\x95\x7E\x81\x40",
+                                  "\x83\x5C\x95\x7E\x81\x40"},
+                      ControlCase{"PlainKept", "Name 3", "Name 3"}),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+
+TEST(StoredNameTest, IsTheTextBeforeTheLastEquals) {
+    EXPECT_EQ(StoredName(PlayerLine("a=b", 0, "1", "2", "3", "4")), "a=b");
+    EXPECT_EQ(StoredName(PlayerLine("Name", 4, "", "", "", "")), "Name");
+}
+
+// A save over a file that changed since it was read: the file's lines, then the players of the
+// session that it does not hold yet.
+TEST(RosterMergeTest, AddsOnlyThePlayersTheFileDoesNotHold) {
+    Roster session;
+    session.Load("Old=1 1 1 1 1\r\n");
+    session.Append("Mine=1 2 0 0 0");
+    session.Append("Both=1 3 0 0 0");
+    session.Append("a=b=2 4 0 0 0");
+
+    Roster file;
+    file.Load("Theirs=2 1 1 1 1\nBoth=5 9 9 9 9\n" + std::string("\0rest", 5));
+    file.AddPlayersStoredIn(session);
+    EXPECT_EQ(file.Text(),
+              "Theirs=2 1 1 1 1\r\nBoth=5 9 9 9 9\r\nMine=1 2 0 0 0\r\n"
+              "a=b=2 4 0 0 0\r\n" +
+                  std::string("\0rest", 5));
+    EXPECT_TRUE(file.HasUnreadRest());
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+#include "app/session_end.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QSocketNotifier>
+
+#include "app/error_report.h"
+#include "app/executable_path.h"
+#include "app/form1.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#endif
+
+namespace tolvek {
+namespace {
+
+#ifndef _WIN32
+// A signal handler may do almost nothing; it writes one byte into this pipe, and the event
+// loop reads it and ends the program there.
+int quitPipe[2] = {-1, -1};
+
+extern "C" void OnQuitSignal(int signal) {
+    const int saved = errno;
+    const char byte = static_cast<char>(signal);
+    (void)!::write(quitPipe[1], &byte, 1);
+    errno = saved;
+}
+#endif
+
+}  // namespace
+
+void PrepareProcess() {
+#ifndef _WIN32
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (quitPipe[0] >= 0 || ::pipe(quitPipe) != 0) {
+        return;
+    }
+    for (const int fd : quitPipe) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // a save under way goes on undisturbed
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+#endif
+}
+
+SessionEnd::SessionEnd() {
+#ifndef _WIN32
+    if (quitPipe[0] >= 0) {
+        auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] {
+            char bytes[64];
+            while (::read(quitPipe[0], bytes, sizeof bytes) > 0) {
+            }
+            Requested();
+        });
+    }
+#endif
+#if QT_CONFIG(sessionmanager)
+    // The session manager asks for the data to be committed; what follows may be a kill.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &SessionEnd::Requested);
+#endif
+    // The event loop ends while the window is open: the platform quits the application (the
+    // session's end on some systems).
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SessionEnd::ApplicationQuits);
+}
+
+SessionEnd::~SessionEnd() = default;
+
+void SessionEnd::Attach(TForm1* form) {
+    form_ = form;
+    if (requested_) {
+        QMetaObject::invokeMethod(this, &SessionEnd::Requested, Qt::QueuedConnection);
+    }
+}
+
+void SessionEnd::Requested() {
+    requested_ = true;
+    EndUnattended();
+    // A report or a question that is open is closed: nobody is there to answer it. The close
+    // under way (if any) then goes on without asking.
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        dialog->done(QDialog::Rejected);
+    }
+    if (form_ && form_->isVisible()) {
+        form_->close();
+    }
+}
+
+void SessionEnd::ApplicationQuits() {
+    if (form_ && form_->isVisible()) {
+        Requested();
+    }
+}
+
+int RunMainWindow(const std::function<void(TForm1&)>& shown) {
+    SessionEnd sessionEnd;
+    TForm1 form(ThisExecutable());
+    sessionEnd.Attach(&form);
+    form.show();
+    if (shown) {
+        shown(form);
+    }
+    return QApplication::exec();
+}
+
+}  // namespace tolvek

@@ -1,0 +1,573 @@
+// Faults that live in the process, tried on whole processes: the program itself, or the session
+// driver (the program's own start and end with a test script, see driver/session_driver.cpp),
+// started from a temporary folder so that its data files are there. Signals, a second instance,
+// a file-size limit, special files and odd executable names.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "calc/report.h"
+#include "form_fixture.h"
+#include "store/roster.h"
+
+namespace tolvek::testing {
+namespace {
+
+constexpr int kPatienceMs = 120000;  // an upper bound for a loaded machine, never a measure
+
+std::string BuiltInRosterText() {
+    return BuiltInRoster().Text();
+}
+
+std::string ReadBytes(const std::string& path) {
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "<missing>";
+    }
+    return file.readAll().toStdString();
+}
+
+// Byte-exact file access for paths that are not UTF-8.
+std::string ReadPosix(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return "<missing>";
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool CopyPosix(const std::string& from, int folder, const std::string& name) {
+    const std::string bytes = ReadPosix(from);
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    return ::close(fd) == 0 && written;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// One process of the program or of the driver.
+class Process {
+public:
+    // `fileSizeLimit`, when not 0, is the limit the process starts under (as prlimit --fsize
+    // would set it), with the file-size signal's default action, which ends a process.
+    void Start(const QString& program, const QStringList& arguments, const QString& folder,
+               rlim_t fileSizeLimit = 0) {
+        process_.setProgram(program);
+        process_.setArguments(arguments);
+        process_.setWorkingDirectory(folder);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process_.setProcessEnvironment(environment);
+        process_.setChildProcessModifier([fileSizeLimit] {
+            ::signal(SIGXFSZ, SIG_DFL);
+            if (fileSizeLimit != 0) {
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+        });
+        process_.start();
+        ASSERT_TRUE(process_.waitForStarted(kPatienceMs)) << program.toStdString();
+    }
+
+    // Waits until the standard output holds `line`.
+    bool WaitForLine(const QString& line) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!Output().split('\n').contains(line)) {
+            if (clock.elapsed() > kPatienceMs || process_.state() == QProcess::NotRunning) {
+                return false;
+            }
+            process_.waitForReadyRead(100);
+        }
+        return true;
+    }
+
+    // Waits until the program catches `signal`: from then on it acts on it.
+    bool WaitUntilCatching(int signal) {
+        const QString status = QStringLiteral("/proc/%1/status").arg(process_.processId());
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kPatienceMs && process_.state() == QProcess::Running) {
+            QFile file(status);
+            if (file.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& line : file.readAll().split('\n')) {
+                    if (line.startsWith("SigCgt:") &&
+                        (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1) {
+                        return true;
+                    }
+                }
+            }
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+    void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
+    void Send(const QByteArray& line) { process_.write(line + "\n"); }
+
+    // True when the process ended by itself, not by a signal.
+    bool EndsNormally() {
+        if (!process_.waitForFinished(kPatienceMs)) {
+            process_.kill();
+            process_.waitForFinished();
+            return false;
+        }
+        output_ += process_.readAllStandardOutput();
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+
+    QString Output() {
+        output_ += process_.readAllStandardOutput();
+        return QString::fromUtf8(output_);
+    }
+    QString Errors() { return QString::fromUtf8(process_.readAllStandardError()); }
+    // The texts of the message boxes the driver saw, in order.
+    QStringList Dialogs() {
+        QStringList dialogs;
+        for (const QString& line : Output().split('\n')) {
+            if (line.startsWith("dialog: ")) {
+                dialogs << QString(line.mid(8)).replace("\\n", "\n");
+            }
+        }
+        return dialogs;
+    }
+
+    ~Process() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    std::string PathOf(const QString& name) const { return dir_.filePath(name).toStdString(); }
+    void Write(const QString& name, const std::string& bytes) const {
+        QFile file(dir_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    std::string Read(const QString& name) const { return ReadBytes(PathOf(name)); }
+
+    // A copy of the program or the driver in the temporary folder, under `name`.
+    QString Install(const char* original, const QString& name = QStringLiteral("tolvek")) {
+        const QString copy = dir_.filePath(name);
+        EXPECT_TRUE(QFile::copy(QString::fromUtf8(original), copy));
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+        return copy;
+    }
+
+    QTemporaryDir dir_;
+};
+
+// --- Signals and the session's end ------------------------------------------------------------
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+class EndSignalTest : public ProcessTest, public ::testing::WithParamInterface<SignalCase> {};
+
+// The program itself, as a desktop or a terminal ends it: every file is written as at a close.
+TEST_P(EndSignalTest, TheProgramSavesItsFilesAndEnds) {
+    const std::string roster = "Old=2 11 12 13 14\r\n";
+    Write("tolvek.txt", roster);
+    Process tolvek;
+    tolvek.Start(Install(TOLVEK_PROGRAM), {}, dir_.path());
+    ASSERT_TRUE(tolvek.WaitUntilCatching(GetParam().signal)) << "the signal is never caught";
+    tolvek.Signal(GetParam().signal);
+    EXPECT_TRUE(tolvek.EndsNormally());
+    EXPECT_EQ(Read("tolvek.txt"), roster);
+    EXPECT_EQ(Read("tolvekf.txt"), BuiltInTemplateText());
+    EXPECT_NE(Read("tolvek.ini").find("[Main]\r\nLeft="), std::string::npos) << Read("tolvek.ini");
+    EXPECT_FALSE(tolvek.Errors().contains("Tolvek:")) << "nothing failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, EndSignalTest,
+                         ::testing::Values(SignalCase{"Terminate", SIGTERM},
+                                           SignalCase{"HangUp", SIGHUP},
+                                           SignalCase{"Interrupt", SIGINT}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ProcessTest, PlayersStoredBeforeTheTerminateSignalAreSaved) {
+    Write("tolvek.txt", "Old=2 11 12 13 14\r\n");
+    Process driver;
+    driver.Start(Install(TOLVEK_SESSION_DRIVER), {"store:New:7", "store:Next:8"}, dir_.path());
+    ASSERT_TRUE(driver.WaitForLine("ready")) << driver.Output().toStdString();
+    driver.Signal(SIGTERM);
+    EXPECT_TRUE(driver.EndsNormally());
+    EXPECT_EQ(Read("tolvek.txt"), "Old=2 11 12 13 14\r\nNew=1 7 0 0 0\r\nNext=1 8 0 0 0\r\n");
+}
+
+// The platform ends the event loop while the window is open, as the session manager does when
+// the desktop session ends.
+TEST_F(ProcessTest, PlayersStoredBeforeTheSessionEndsAreSaved) {
+    Process driver;
+    driver.Start(Install(TOLVEK_SESSION_DRIVER), {"store:New:7"}, dir_.path());
+    ASSERT_TRUE(driver.WaitForLine("ready")) << driver.Output().toStdString();
+    driver.Send("quit");
+    EXPECT_TRUE(driver.EndsNormally());
+    EXPECT_EQ(Read("tolvek.txt"), BuiltInRosterText() + "New=1 7 0 0 0\r\n");
+    EXPECT_TRUE(driver.Dialogs().isEmpty());
+}
+
+// A 200 KB roster that the file-size limit does not let be written.
+std::string LargeRoster() {
+    std::string text;
+    for (int i = 0; text.size() < 200 * 1024; ++i) {
+        text += "Player" + std::to_string(i) + "=1 10 20 30 40\r\n";
+    }
+    return text;
+}
+
+// The terminate signal while the question after a failed save is open: the close goes on
+// without asking, the failure goes to the standard error stream, the old file stays whole.
+TEST_F(ProcessTest, TerminateSignalWhileTheCloseAsksEndsWithoutAsking) {
+    const std::string roster = LargeRoster();
+    Write("tolvek.txt", roster);
+    Process driver;
+    driver.Start(Install(TOLVEK_SESSION_DRIVER), {"store:New:7", "answer:OK", "answer:-"},
+                 dir_.path(), 65536);
+    ASSERT_TRUE(driver.WaitForLine("ready"));
+    driver.Send("close");
+    ASSERT_TRUE(driver.WaitForLine("waiting"));
+    driver.Signal(SIGTERM);
+    EXPECT_TRUE(driver.EndsNormally());
+    EXPECT_EQ(Read("tolvek.txt"), roster);
+    EXPECT_EQ(Read("tolvekf.txt"), BuiltInTemplateText()) << "the other files are written";
+    EXPECT_TRUE(Exists(PathOf("tolvek.ini")));
+    EXPECT_EQ(driver.Dialogs().size(), 2) << "the report and the question, nothing after";
+}
+
+// --- A file-size limit ------------------------------------------------------------------------
+
+QString WriteFailureReport(const std::string& path) {
+    return QStringLiteral("ストリームへの書き込みエラー.\n%1: %2")
+        .arg(QString::fromStdString(path), QString::fromUtf8(std::strerror(EFBIG)));
+}
+
+TEST_F(ProcessTest, FileSizeLimitFailsTheSaveAndTheUserIsAsked) {
+    const std::string roster = LargeRoster();
+    Write("tolvek.txt", roster);
+    Process driver;
+    driver.Start(Install(TOLVEK_SESSION_DRIVER),
+                 {"store:New:7", "answer:OK", QStringLiteral("answer:保存せずに終了")}, dir_.path(),
+                 65536);
+    ASSERT_TRUE(driver.WaitForLine("ready"));
+    driver.Send("close");
+    EXPECT_TRUE(driver.EndsNormally()) << "the limit does not kill the program";
+    const QStringList dialogs = driver.Dialogs();
+    ASSERT_EQ(dialogs.size(), 2) << driver.Output().toStdString();
+    EXPECT_EQ(dialogs[0], WriteFailureReport(PathOf("tolvek.txt")));
+    EXPECT_TRUE(dialogs[1].contains(QStringLiteral("保存できなかったファイルがあります")));
+    EXPECT_EQ(Read("tolvek.txt"), roster);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Hidden | QDir::Files).filter(".tmp"),
+              QStringList());
+}
+
+TEST_F(ProcessTest, FileSizeLimitAtTheEndOfTheSessionIsReportedOnTheErrorStream) {
+    const std::string roster = LargeRoster();
+    Write("tolvek.txt", roster);
+    Process tolvek;
+    tolvek.Start(Install(TOLVEK_PROGRAM), {}, dir_.path(), 65536);
+    ASSERT_TRUE(tolvek.WaitUntilCatching(SIGTERM));
+    tolvek.Signal(SIGTERM);
+    EXPECT_TRUE(tolvek.EndsNormally());
+    EXPECT_TRUE(
+        tolvek.Errors().contains("Tolvek: " + WriteFailureReport(PathOf("tolvek.txt")) + "\n"))
+        << tolvek.Errors().toStdString();
+    EXPECT_EQ(Read("tolvek.txt"), roster);
+    EXPECT_EQ(Read("tolvekf.txt"), BuiltInTemplateText());
+}
+
+// --- Two instances ----------------------------------------------------------------------------
+
+TEST_F(ProcessTest, TwoInstancesKeepEachOthersPlayers) {
+    const QString program = Install(TOLVEK_SESSION_DRIVER);
+    Process first, second;
+    first.Start(program, {"store:A:1"}, dir_.path());
+    ASSERT_TRUE(first.WaitForLine("ready"));
+    second.Start(program, {"store:B:2", "store:A:9"}, dir_.path());
+    ASSERT_TRUE(second.WaitForLine("ready"));
+
+    first.Send("close");
+    EXPECT_TRUE(first.EndsNormally());
+    EXPECT_EQ(Read("tolvek.txt"), BuiltInRosterText() + "A=1 1 0 0 0\r\n");
+    second.Send("close");
+    EXPECT_TRUE(second.EndsNormally());
+    // The file's lines first; of the second session's players, A was already there.
+    EXPECT_EQ(Read("tolvek.txt"), BuiltInRosterText() + "A=1 1 0 0 0\r\nB=1 2 0 0 0\r\n");
+    EXPECT_TRUE(first.Dialogs().isEmpty());
+    EXPECT_TRUE(second.Dialogs().isEmpty());
+}
+
+// --- Special files ----------------------------------------------------------------------------
+
+enum class Special { Fifo, LinkToFifo, DanglingLink };
+
+struct SpecialCase {
+    const char* name;
+    const char* file;
+    Special kind;
+    const char* sentence;  // %1 is the path
+};
+
+class SpecialFileTest : public ProcessTest, public ::testing::WithParamInterface<SpecialCase> {};
+
+TEST_P(SpecialFileTest, IsReportedAndLeftAsItIs) {
+    const SpecialCase& row = GetParam();
+    const std::string path = PathOf(row.file);
+    const std::string fifo = PathOf("fifo");
+    switch (row.kind) {
+        case Special::Fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+            break;
+        case Special::LinkToFifo:
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+            ASSERT_EQ(::symlink(fifo.c_str(), path.c_str()), 0);
+            break;
+        case Special::DanglingLink:
+            ASSERT_EQ(::symlink(PathOf("gone").c_str(), path.c_str()), 0);
+            break;
+    }
+    Process driver;
+    driver.Start(Install(TOLVEK_SESSION_DRIVER),
+                 {"store:New:7", "answer:OK", QStringLiteral("answer:保存せずに終了")},
+                 dir_.path());
+    ASSERT_TRUE(driver.WaitForLine("ready")) << "a FIFO is never opened so that it waits";
+    driver.Send("close");
+    EXPECT_TRUE(driver.EndsNormally());
+
+    const QStringList dialogs = driver.Dialogs();
+    ASSERT_EQ(dialogs.size(), 2) << driver.Output().toStdString();
+    const QString shown = QString::fromStdString(path);
+    EXPECT_TRUE(
+        dialogs[0].startsWith(QString::fromUtf8(row.sentence).arg(shown) + ".\n" + shown + ": "))
+        << dialogs[0].toStdString();
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    if (row.kind == Special::Fifo) {
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    } else {
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+        char target[4096] = {};
+        ASSERT_GT(::readlink(path.c_str(), target, sizeof target - 1), 0);
+        EXPECT_EQ(std::string(target), row.kind == Special::LinkToFifo ? fifo : PathOf("gone"));
+        EXPECT_FALSE(Exists(PathOf("gone"))) << "nothing is created at the missing target";
+    }
+    if (row.kind == Special::LinkToFifo) {
+        ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, SpecialFileTest,
+    ::testing::Values(
+        SpecialCase{"RosterFifo", "tolvek.txt", Special::Fifo, "ファイル %1 を作成できません"},
+        SpecialCase{"RosterLinkToFifo", "tolvek.txt", Special::LinkToFifo,
+                    "ファイル %1 を作成できません"},
+        SpecialCase{"RosterDanglingLink", "tolvek.txt", Special::DanglingLink,
+                    "ファイル %1 を作成できません"},
+        SpecialCase{"TemplateFifo", "tolvekf.txt", Special::Fifo, "ファイル %1 を作成できません"},
+        SpecialCase{"SettingsLinkToFifo", "tolvek.ini", Special::LinkToFifo, "%1 に書き込めません"},
+        SpecialCase{"SettingsDanglingLink", "tolvek.ini", Special::DanglingLink,
+                    "%1 に書き込めません"}),
+    [](const ::testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
+
+// --- The executable's own name and path -------------------------------------------------------
+
+struct OwnNameCase {
+    const char* name;
+    const char* executable;
+    const char* itself;  // the data file that would be the executable
+    const char* others[2];
+};
+
+class OwnNameTest : public ProcessTest, public ::testing::WithParamInterface<OwnNameCase> {};
+
+TEST_P(OwnNameTest, TheExecutableIsReportedAndNeverWritten) {
+    const OwnNameCase& row = GetParam();
+    const QString program = Install(TOLVEK_SESSION_DRIVER, row.executable);
+    const std::string original = ReadBytes(TOLVEK_SESSION_DRIVER);
+    Process driver;
+    driver.Start(program, {"answer:OK", "store:New:7"}, dir_.path());
+    ASSERT_TRUE(driver.WaitForLine("ready"));
+    driver.Send("close");
+    EXPECT_TRUE(driver.EndsNormally());
+    EXPECT_TRUE(Read(row.executable) == original) << "the executable was written";
+    const QString path = QString::fromStdString(PathOf(row.itself));
+    EXPECT_EQ(driver.Dialogs(),
+              QStringList{QStringLiteral(
+                              "ファイル %1 は開けません.\n%1: このプログラム自身の実行ファイルです")
+                              .arg(path)});
+    for (const char* other : row.others) {
+        EXPECT_TRUE(Exists(PathOf(other))) << other;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachDataFile, OwnNameTest,
+    ::testing::Values(OwnNameCase{"Roster", "play.txt", "play.txt", {"play.ini", "playf.txt"}},
+                      OwnNameCase{"Settings", "x.ini", "x.ini", {"x.txt", "xf.txt"}}),
+    [](const ::testing::TestParamInfo<OwnNameCase>& info) { return std::string(info.param.name); });
+
+// Starts a program through an open descriptor of its file, so that its path can be one that
+// QProcess cannot spell (bytes that are not UTF-8) or that is too long to name at all.
+QString ThroughDescriptor(int fd) {
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+TEST_F(ProcessTest, AnExecutablePathThatIsNotUtf8KeepsItsFilesBesideIt) {
+    const std::string folder = PathOf("d\xff\xfe");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folderFd, 0);
+    ASSERT_TRUE(CopyPosix(TOLVEK_SESSION_DRIVER, folderFd, "t\xe9"));
+    ::close(folderFd);
+    const int exe = ::open((folder + "/t\xe9").c_str(), O_RDONLY);  // inherited by the child
+    ASSERT_GE(exe, 0);
+    Process driver;
+    driver.Start(ThroughDescriptor(exe), {"store:New:7"}, dir_.path());
+    ::close(exe);
+    ASSERT_TRUE(driver.WaitForLine("ready"));
+    driver.Send("close");
+    EXPECT_TRUE(driver.EndsNormally());
+    EXPECT_EQ(ReadPosix(folder + "/t\xe9.txt"), BuiltInRosterText() + "New=1 7 0 0 0\r\n");
+    EXPECT_TRUE(Exists(folder + "/t\xe9.ini"));
+    EXPECT_TRUE(Exists(folder + "/t\xe9"
+                                "f.txt"));
+    EXPECT_EQ(
+        QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+        1)
+        << "nothing is written anywhere else";
+    for (const char* name : {"t\xe9", "t\xe9.txt", "t\xe9.ini",
+                             "t\xe9"
+                             "f.txt"}) {
+        ::unlink((folder + "/" + name).c_str());
+    }
+    ::rmdir(folder.c_str());
+}
+
+// Removes a folder tree whose paths may be too long to name from the top: `depth` folders
+// named `name`, one in the other.
+void RemoveTree(int parent, const std::string& name, int depth) {
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        for (const char* entry : {"tolvek", "tolvek.txt", "tolvek.ini", "tolvekf.txt"}) {
+            ::unlinkat(fd, entry, 0);
+        }
+        if (depth > 1) {
+            RemoveTree(fd, name, depth - 1);
+        }
+        ::close(fd);
+    }
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+TEST_F(ProcessTest, AnExecutablePathTooLongToReadIsReportedAndNothingIsWritten) {
+    // 24 folders of 200 bytes: the path is longer than any path the system reads back.
+    const std::string segment(200, 'd');
+    constexpr int kDepth = 24;
+    const int top = ::open(dir_.path().toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    int deep = ::dup(top);
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(::mkdirat(deep, segment.c_str(), 0755), 0);
+        const int next = ::openat(deep, segment.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(deep);
+        deep = next;
+        ASSERT_GE(deep, 0);
+    }
+    ASSERT_TRUE(CopyPosix(TOLVEK_SESSION_DRIVER, deep, "tolvek"));
+    const int exe = ::openat(deep, "tolvek", O_RDONLY);
+    ASSERT_GE(exe, 0);
+
+    Process driver;
+    driver.Start(ThroughDescriptor(exe), {"answer:OK", "store:New:7"}, dir_.path());
+    ::close(exe);
+    ASSERT_TRUE(driver.WaitForLine("ready"));
+    driver.Send("close");
+    EXPECT_TRUE(driver.EndsNormally());
+    const QStringList dialogs = driver.Dialogs();
+    ASSERT_EQ(dialogs.size(), 1) << driver.Output().toStdString();
+    EXPECT_TRUE(dialogs[0].startsWith(QStringLiteral(
+        "実行ファイルの場所が分からないため、データファイルを読み込みも保存もしません.\n")))
+        << dialogs[0].toStdString();
+    struct stat info {};
+    for (const char* name : {"tolvek.txt", "tolvek.ini", "tolvekf.txt"}) {
+        EXPECT_NE(::fstatat(deep, name, &info, 0), 0) << name << " written beside the program";
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QString::fromStdString(segment)})
+        << "nothing is written into the current folder";
+    ::close(deep);
+    RemoveTree(top, segment, kDepth);
+    ::close(top);
+}
+
+// --- Leftovers of killed saves ----------------------------------------------------------------
+
+TEST_F(ProcessTest, LeftoversOfKilledSavesAreRemovedButNotAnotherInstancesSave) {
+    const QString stale = ".tolvek.txt.0123456789abcdef.tmp";
+    const QString staleSettings = ".tolvek.ini.00000000000000ff.tmp";
+    const QString busy = ".tolvek.txt.fedcba9876543210.tmp";
+    const QString unrelated = ".tolvek.txt.notours.tmp";
+    for (const QString& name : {stale, staleSettings, busy, unrelated}) {
+        Write(name, LargeRoster());
+    }
+    // Another running instance writes this one: it holds the lock.
+    const int held = ::open(PathOf(busy).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    Process driver;
+    driver.Start(Install(TOLVEK_SESSION_DRIVER), {}, dir_.path());
+    ASSERT_TRUE(driver.WaitForLine("ready"));
+    EXPECT_FALSE(Exists(PathOf(stale)));
+    EXPECT_FALSE(Exists(PathOf(staleSettings)));
+    EXPECT_TRUE(Exists(PathOf(busy)));
+    EXPECT_TRUE(Exists(PathOf(unrelated)));
+    driver.Send("close");
+    EXPECT_TRUE(driver.EndsNormally());
+    ::close(held);
+}
+
+}  // namespace
+}  // namespace tolvek::testing
