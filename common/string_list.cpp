@@ -1,6 +1,7 @@
 #include "common/string_list.h"
 
 #include "common/file_io.h"
+#include "common/text_lines.h"
 
 namespace tolvek {
 
@@ -19,24 +20,11 @@ std::string TStringList::Text() const {
 }
 
 void TStringList::SetText(std::string_view text) {
-    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-        text = text.substr(0, nul);
-    }
+    const std::string_view readable = CutAtNul(text).text;
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n') {
-            ++end;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
-            text[end + 1] == '\n') {
-            start = end + 2;
-        } else {
-            start = end + 1;
-        }
-    }
+    ForEachLine(readable, [&](std::size_t begin, std::size_t end, std::size_t) {
+        lines.emplace_back(readable.substr(begin, end - begin));
+    });
     lines_ = std::move(lines);
     unread_.clear();
 }
@@ -44,9 +32,7 @@ void TStringList::SetText(std::string_view text) {
 void TStringList::LoadFromFile(const std::string& path, FileStamp* stamp) {
     const std::string bytes = ReadFileBytes(path, stamp);
     SetText(bytes);
-    if (const std::size_t nul = bytes.find('\0'); nul != std::string::npos) {
-        unread_ = bytes.substr(nul);
-    }
+    unread_ = CutAtNul(bytes).rest;
 }
 
 void TStringList::SaveToFile(const std::string& path) const {

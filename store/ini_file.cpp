@@ -10,6 +10,7 @@
 #include "common/file_io.h"
 #include "common/integer.h"
 #include "common/text.h"
+#include "common/text_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -25,22 +26,13 @@ struct Line {
     std::string_view end;
 };
 
-// Lines end at CR LF, at a lone LF or at a lone CR. Unlike a text list, a NUL byte is an
-// ordinary byte here: whatever follows it must survive a write.
+// Lines end as in every data file. Unlike a text list, a NUL byte is an ordinary byte here:
+// whatever follows it must survive a write.
 std::vector<Line> SplitLines(std::string_view bytes) {
     std::vector<Line> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t stop = bytes.find_first_of("\r\n", start);
-        if (stop == std::string_view::npos) {
-            lines.push_back({bytes.substr(start), {}});
-            break;
-        }
-        const std::size_t endSize =
-            (bytes[stop] == '\r' && stop + 1 < bytes.size() && bytes[stop + 1] == '\n') ? 2 : 1;
-        lines.push_back({bytes.substr(start, stop - start), bytes.substr(stop, endSize)});
-        start = stop + endSize;
-    }
+    ForEachLine(bytes, [&](std::size_t begin, std::size_t end, std::size_t endSize) {
+        lines.push_back({bytes.substr(begin, end - begin), bytes.substr(end, endSize)});
+    });
     return lines;
 }
 

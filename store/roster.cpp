@@ -6,6 +6,7 @@
 
 #include "common/file_io.h"
 #include "common/text.h"
+#include "common/text_lines.h"
 
 namespace tolvek {
 
@@ -112,39 +113,6 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
     return line.substr(0, eq);
 }
 
-// Calls `line(begin, end)` with the byte range of every line of `text`, split as text lists
-// split a file. Returns true when every line ends with CR LF, the last one too.
-template <class LineFn>
-bool SplitLines(std::string_view text, LineFn&& line) {
-    // The next CR and LF are searched for with the library's fast byte search, each at most once
-    // over any stretch of the text.
-    const std::size_t size = text.size();
-    const auto next = [&text, size](char byte, std::size_t from) {
-        return std::min(text.find(byte, from), size);
-    };
-    bool crlf = true;
-    std::size_t cr = next('\r', 0);
-    std::size_t lf = next('\n', 0);
-    std::size_t start = 0;
-    while (start < size) {
-        if (cr < start) {
-            cr = next('\r', start);
-        }
-        if (lf < start) {
-            lf = next('\n', start);
-        }
-        const std::size_t end = std::min(cr, lf);
-        line(start, end);
-        if (end == cr && lf == end + 1 && lf < size) {
-            start = end + 2;
-        } else {
-            crlf = false;
-            start = end + 1;
-        }
-    }
-    return crlf;
-}
-
 std::size_t SlotCountFor(std::size_t lines) {
     return std::max<std::size_t>(16, std::bit_ceil(lines * 2));
 }
@@ -152,11 +120,8 @@ std::size_t SlotCountFor(std::size_t lines) {
 }  // namespace
 
 void Roster::Load(std::string text) {
-    std::string unread;
-    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
-        unread = text.substr(nul);
-        text.resize(nul);
-    }
+    std::string unread(CutAtNul(text).rest);
+    text.resize(text.size() - unread.size());
     // Size the line table once for the usual file, where every line ends with CR LF.
     std::size_t lineFeeds = 0;
     for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', lf + 1)) {
@@ -164,8 +129,8 @@ void Roster::Load(std::string text) {
     }
     std::vector<std::uint64_t> starts;
     starts.reserve(lineFeeds + 2);
-    const bool saveable =
-        SplitLines(text, [&starts](std::size_t begin, std::size_t) { starts.push_back(begin); });
+    const bool saveable = ForEachLine(
+        text, [&starts](std::size_t begin, std::size_t, std::size_t) { starts.push_back(begin); });
     const std::size_t count = starts.size();
     if (saveable) {
         // The usual case: the file is already in the form a save writes; keep it as it is.
@@ -173,10 +138,12 @@ void Roster::Load(std::string text) {
     } else {
         starts.clear();
         std::size_t size = 0;
-        SplitLines(text, [&size](std::size_t begin, std::size_t end) { size += end - begin + 2; });
+        ForEachLine(text, [&size](std::size_t begin, std::size_t end, std::size_t) {
+            size += end - begin + 2;
+        });
         std::string lines;
         lines.reserve(size);
-        SplitLines(text, [&](std::size_t begin, std::size_t end) {
+        ForEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t) {
             starts.push_back(lines.size());
             lines.append(text, begin, end - begin);
             lines += "\r\n";
