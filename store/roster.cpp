@@ -25,10 +25,10 @@ TStringList BuiltInRoster() {
     return list;
 }
 
-std::optional<std::string_view> DisplayName(std::string_view line) {
-    // The first "=" that begins a character. "=" is never a lead byte, so a byte before it ends a
-    // character unless it is the last of a run of lead bytes of odd length: counting back over
-    // the run avoids walking the whole name, which matters when listing a million lines.
+std::optional<std::size_t> NameEnd(std::string_view line) {
+    // "=" is never a lead byte, so a byte before it ends a character unless it is the last of a
+    // run of lead bytes of odd length: counting back over the run avoids walking the whole
+    // name, which matters when listing a million lines.
     for (std::size_t eq = line.find('='); eq != std::string_view::npos;
          eq = line.find('=', eq + 1)) {
         std::size_t leads = 0;
@@ -36,10 +36,15 @@ std::optional<std::string_view> DisplayName(std::string_view line) {
             ++leads;
         }
         if (leads % 2 == 0) {
-            return eq > 0 ? std::optional(line.substr(0, eq)) : std::nullopt;
+            return eq;
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string_view> DisplayName(std::string_view line) {
+    const std::optional<std::size_t> eq = NameEnd(line);
+    return eq && *eq > 0 ? std::optional(line.substr(0, *eq)) : std::nullopt;
 }
 
 namespace {
@@ -60,8 +65,8 @@ std::string TakeField(std::string& rest) {
 
 RecalledPlayer ReadPlayerFields(std::string_view line) {
     RecalledPlayer player;
-    const std::size_t eq = Search(line, "=");
-    std::string rest = ReplaceAll(line.substr(eq), "  ", " ");
+    const std::optional<std::size_t> eq = NameEnd(line);
+    std::string rest = ReplaceAll(eq ? line.substr(*eq + 1) : line, "  ", " ");
     const std::string type = TakeField(rest);
     if (type.size() == 1 && type[0] >= '1' && type[0] <= '5') {
         player.typeIndex = type[0] - '1';
@@ -103,8 +108,9 @@ std::string_view StoredName(std::string_view playerLine) {
 
 namespace {
 
-// The bytes before a line's first "=" byte: a line begins with "name=" exactly when this is
-// the name. Unlike the listed name, this ignores character boundaries, as the prefix test does.
+// The lookup's index key: the bytes before a line's first "=" byte. A line begins with
+// "name=" (a name without "=") exactly when this is the name, since a line's first byte always
+// begins a character; so the key, unlike the name's end, needs no character boundaries.
 std::optional<std::string_view> KeyOf(std::string_view line) {
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) {

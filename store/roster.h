@@ -17,6 +17,11 @@ namespace tolvek {
 // The three players a new roster starts with.
 TStringList BuiltInRoster();
 
+// Where a line's name ends: the index of its first "=" that begins a character (the one rule
+// for listing and recalling; "=" is never the second byte of a character, but a stray lead
+// byte before it makes it one).
+std::optional<std::size_t> NameEnd(std::string_view line);
+
 // The name a line is listed under: the text before its first "=", when that is not empty.
 std::optional<std::string_view> DisplayName(std::string_view line);
 
