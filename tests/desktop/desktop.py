@@ -300,11 +300,13 @@ class Tolvek:
         self.display.click(x + 40, y + height - 12)
 
     def output_text(self):
-        """What the output box holds, copied through the clipboard (the click moves the focus
-        into it)."""
+        """What the output box holds, copied through the clipboard. The focus stays in the
+        output box, with the caret at its end."""
         self.display.activate(self.window)
         self.click_output()
-        return self.display.copy_with("ctrl+a", "ctrl+c")
+        text = self.display.copy_with("ctrl+a", "ctrl+c")
+        self.display.key("ctrl+End")  # nothing selected, the caret at the end
+        return text
 
     def reports(self):
         """The output box's lines that are reports of the one-line test template."""
