@@ -130,7 +130,18 @@ class Display:
         self.run(["xdotool", "key", "--delay", str(delay_ms), *keys])
 
     def type(self, text, delay_ms=30):
+        """Types ASCII text key by key. (xdotool types other characters by remapping a spare
+        key code for each, which races with the program's reading of the key map: use
+        paste() for Japanese text.)"""
+        assert text.isascii(), "type() sends plain keys only; paste() Japanese text"
         self.run(["xdotool", "type", "--delay", str(delay_ms), "--", text])
+
+    def paste(self, text):
+        """Puts text on the clipboard and pastes it with Ctrl+V: an edit by the user, as
+        typing is, for text that has no keys of its own."""
+        self.set_clipboard(text)
+        wait_until(lambda: self.clipboard() == text, "the text to paste on the clipboard")
+        self.key("ctrl+v")
 
     def click(self, x, y, button=1):
         self.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
