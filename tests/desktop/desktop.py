@@ -149,7 +149,7 @@ class Display:
     # --- Windows ----------------------------------------------------------------------------
 
     def windows(self, title_regex, pid=None):
-        command = ["xdotool", "search", "--onlyvisible"]
+        command = ["xdotool", "search", "--all", "--onlyvisible"]
         if pid is not None:
             command += ["--pid", str(pid)]
         command += ["--name", title_regex]
