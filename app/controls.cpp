@@ -64,12 +64,43 @@ bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
     return QGroupBox::eventFilter(watched, event);
 }
 
+namespace {
+
+// Answers the input method's questions for a number box: no input method text. Qt 6's
+// QLineEdit says it accepts input method text whenever it is enabled and editable, whatever
+// its Qt::WA_InputMethodEnabled attribute, and ibus and fcitx decide from that answer whether
+// to compose the key presses they see.
+class NoInputMethodText : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::InputMethodQuery) {
+            return false;
+        }
+        auto* box = static_cast<QWidget*>(watched);
+        auto* query = static_cast<QInputMethodQueryEvent*>(event);
+        for (int bit = 0; bit < 32; ++bit) {
+            const auto asked =
+                static_cast<Qt::InputMethodQuery>(query->queries().toInt() & (1u << bit));
+            if (asked == Qt::ImEnabled) {
+                query->setValue(asked, false);
+            } else if (asked) {
+                query->setValue(asked, box->inputMethodQuery(asked));
+            }
+        }
+        query->accept();
+        return true;
+    }
+};
+
+}  // namespace
+
 void TakeNoInputMethodText(QLineEdit* box) {
-    // Without this attribute the platform's input context does not see the box's key
-    // presses at all (ibus and fcitx both ask the focused widget whether it takes input
-    // method text); the hints tell virtual keyboards the same.
     box->setAttribute(Qt::WA_InputMethodEnabled, false);
     box->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+    box->installEventFilter(new NoInputMethodText(box));
 }
 
 int TRadioGroup::ItemIndex() const {

@@ -204,6 +204,92 @@ class Display:
             self.clipboard()), "the copied text to reach the clipboard")
 
 
+NOBODY = 65534
+
+
+def as_user(user, command):
+    return ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + command
+
+
+class InputMethod:
+    """fcitx5 with Mozc on a D-Bus session bus of its own, all run as an unprivileged user:
+    Mozc's conversion server refuses to run as root (it exits at once), so the program that
+    types through it runs as that user too (see env() and Tolvek.start)."""
+
+    PROFILE = """[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=mozc
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=mozc
+Layout=
+
+[GroupOrder]
+0=Default
+"""
+    TOOLS = ("fcitx5", "fcitx5-remote", "dbus-daemon", "setpriv")
+
+    def __init__(self, display, user=NOBODY):
+        self.display = display
+        self.user = user
+        self.home = tempfile.mkdtemp(prefix="tolvek-desktop-im-")
+        self.bus_address = None
+        self.bus_pid = None
+        self.daemon = None
+
+    @classmethod
+    def missing(cls):
+        missing = [tool for tool in cls.TOOLS if shutil.which(tool) is None]
+        if not os.path.exists("/usr/lib/mozc/mozc_server"):
+            missing.append("mozc_server (fcitx5-mozc)")
+        return missing
+
+    def env(self, **extra):
+        return self.display.env(HOME=self.home, XDG_CONFIG_HOME=self.home + "/.config",
+                                XDG_CACHE_HOME=self.home + "/.cache",
+                                DBUS_SESSION_BUS_ADDRESS=self.bus_address or "", **extra)
+
+    def run(self, command, check=False):
+        return subprocess.run(as_user(self.user, command), env=self.env(), capture_output=True,
+                              text=True, timeout=PATIENCE, check=check)
+
+    def start(self):
+        os.makedirs(self.home + "/.config/fcitx5")
+        with open(self.home + "/.config/fcitx5/profile", "w") as f:
+            f.write(self.PROFILE)
+        subprocess.run(["chown", "-R", f"{self.user}:{self.user}", self.home], check=True)
+        os.chmod(self.home, 0o755)
+        bus = self.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                        "--print-pid=1"], check=True)
+        self.bus_address, self.bus_pid = bus.stdout.split("\n")[:2]
+        self.daemon = subprocess.Popen(
+            as_user(self.user, ["fcitx5", "--disable=all",
+                                "--enable=dbus,dbusfrontend,keyboard,mozc"]),
+            env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        wait_until(lambda: self.run(["fcitx5-remote"]).returncode == 0, "fcitx5 to answer")
+        return self
+
+    def switch_on(self):
+        """Turns the input method on for the focused box (Mozc starts in hiragana)."""
+        wait_until(lambda: self.run(["fcitx5-remote", "-o"]).returncode == 0 and
+                   self.run(["fcitx5-remote"]).stdout.strip() == "2",
+                   "the input method to be on")
+
+    def stop(self):
+        if self.daemon and self.daemon.poll() is None:
+            os.killpg(self.daemon.pid, signal.SIGKILL)  # fcitx5 and the Mozc server it started
+            self.daemon.wait()
+        if self.bus_pid:
+            subprocess.run(["kill", self.bus_pid], check=False)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
 class Tolvek:
     """One run of the program in a folder of its own."""
 
@@ -246,15 +332,18 @@ class Tolvek:
 
     # --- Running ----------------------------------------------------------------------------
 
-    def start(self, env=None, user=None):
-        """Starts the program and waits until its main window is shown and active. `user` runs
-        it under another user id (root reads every file, whatever its permissions)."""
+    def start(self, env=None, user=None, input_method=None):
+        """Starts the program. `user` runs it under another user id (root reads every file,
+        whatever its permissions); `input_method` runs it as that input method's user, in its
+        session, with `env` added."""
         command = [self.executable]
+        if input_method is not None:
+            user = input_method.user
         if user is not None:
-            command = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + command
+            command = as_user(user, command)
+        base = input_method.env if input_method is not None else self.display.env
         self.log = open(self.path("program.log"), "wb")
-        self.process = subprocess.Popen(command, cwd=self.folder,
-                                        env=self.display.env(**(env or {})),
+        self.process = subprocess.Popen(command, cwd=self.folder, env=base(**(env or {})),
                                         stdout=self.log, stderr=subprocess.STDOUT)
         return self
 

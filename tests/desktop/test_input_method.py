@@ -1,0 +1,83 @@
+"""Typing through a real input method: fcitx5 with Mozc, on its own D-Bus session bus."""
+
+import unittest
+
+from desktop import DesktopTestCase, InputMethod, main, wait_until
+
+
+class InputMethodTest(DesktopTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        missing = InputMethod.missing()
+        if missing:
+            raise unittest.SkipTest("missing " + ", ".join(missing))
+        cls.input_method = InputMethod(cls.display).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        if getattr(cls, "input_method", None):
+            cls.input_method.stop()
+        super().tearDownClass()
+
+    def open_with_input_method(self, env):
+        program = self.program()
+        program.start(input_method=self.input_method, env=env)
+        program.wait_for_main_window()
+        return program
+
+    def compose(self, reading):
+        """Types a reading and commits what Mozc shows for it (Enter commits the hiragana)."""
+        self.display.type(reading)
+        self.display.key("Return")
+
+    def switch_on_in_name_box(self):
+        """Moves to the name box, turns the input method on and waits until it composes
+        there (Mozc's conversion server starts on first use)."""
+        self.display.key(*["Tab"] * 9)
+        self.input_method.switch_on()
+
+        def composes():
+            self.display.key("ctrl+a", "BackSpace")
+            self.compose("a")
+            return self.display.copy_with("ctrl+a", "ctrl+c") == "あ"
+
+        wait_until(composes, "Mozc to compose in the name box", interval=0.5)
+        self.display.key("ctrl+a", "BackSpace")
+
+    def test_input_method_named_only_in_xmodifiers_is_used(self):
+        # A bare X session: XMODIFIERS names the input method, QT_IM_MODULE is not set.
+        program = self.open_with_input_method({"XMODIFIERS": "@im=fcitx"})
+        self.switch_on_in_name_box()
+        self.compose("yamada")
+        report = self.calculate(program)
+        self.assertEqual(report["name"], "やまだ")
+
+    def test_number_boxes_take_half_width_digits_with_the_input_method_on(self):
+        program = self.open_with_input_method({"QT_IM_MODULE": "fcitx"})
+        self.switch_on_in_name_box()
+        self.compose("suzuki")
+        # Enter after each number commits whatever the input method composed, if anything.
+        self.display.key(*["shift+Tab"] * 8)  # the first count
+        self.display.type("80")
+        self.display.key("Return", "Tab")
+        self.display.type("5")
+        self.display.key("Return", "Tab", "Tab")  # the first ability
+        self.display.type("70")
+        self.display.key("Return")
+        report = self.calculate(program)
+        self.assertEqual((report["name"], report["counts"], report["abilities"]),
+                         ("すずき", "80 5 0", "70 0 0 0"))
+
+        # The selector still takes the input method's text (its report name is the
+        # selector's text once the name box holds its placeholder again).
+        self.display.activate(program.window)
+        self.display.key("shift+Tab")  # from the output box to the selector
+        self.display.key("ctrl+a")
+        self.compose("tanaka")
+        report = self.calculate(program)
+        self.assertEqual(report["name"], "たなか")
+
+
+if __name__ == "__main__":
+    main()
