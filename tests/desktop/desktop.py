@@ -1,5 +1,8 @@
 """Drives the built tolvek program on a real X display, as a user meets it.
 
+A test module subclasses DesktopTestCase; services that need a D-Bus session (an input method,
+the accessibility bus) get one from SessionBus and are ended by a class cleanup.
+
 Each test case gets a fresh folder holding a copy of the executable, so that the three data
 files beside it (tolvek.txt, tolvek.ini, tolvekf.txt) belong to that case alone. A test module
 shares one display: Xvfb on a free display number with the openbox window manager, both ended
@@ -211,10 +214,51 @@ def as_user(user, command):
     return ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + command
 
 
+class SessionBus:
+    """A D-Bus session bus of its own, run as `user`, for services a test needs (an input
+    method here; the accessibility bus would be another)."""
+
+    def __init__(self, display, user=NOBODY):
+        self.display = display
+        self.user = user
+        self.home = tempfile.mkdtemp(prefix="tolvek-desktop-session-")
+        self.address = None
+        self.pid = None
+
+    def env(self, **extra):
+        """The environment of a program in this session: its own home and the bus."""
+        return self.display.env(HOME=self.home, XDG_CONFIG_HOME=self.home + "/.config",
+                                XDG_CACHE_HOME=self.home + "/.cache",
+                                DBUS_SESSION_BUS_ADDRESS=self.address or "", **extra)
+
+    def run(self, command, check=False):
+        return subprocess.run(as_user(self.user, command), env=self.env(), capture_output=True,
+                              text=True, timeout=PATIENCE, check=check)
+
+    def popen(self, command):
+        """Starts a service in its own process group, which stop() ends."""
+        return subprocess.Popen(as_user(self.user, command), env=self.env(),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+
+    def start(self):
+        subprocess.run(["chown", "-R", f"{self.user}:{self.user}", self.home], check=True)
+        os.chmod(self.home, 0o755)
+        bus = self.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                        "--print-pid=1"], check=True)
+        self.address, self.pid = bus.stdout.split("\n")[:2]
+        return self
+
+    def stop(self):
+        if self.pid:
+            subprocess.run(["kill", self.pid], check=False)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
 class InputMethod:
-    """fcitx5 with Mozc on a D-Bus session bus of its own, all run as an unprivileged user:
-    Mozc's conversion server refuses to run as root (it exits at once), so the program that
-    types through it runs as that user too (see env() and Tolvek.start)."""
+    """fcitx5 with Mozc on a session bus of its own, all run as an unprivileged user: Mozc's
+    conversion server refuses to run as root (it exits at once), so the program that types
+    through it runs as that user too, in the same session (Tolvek.start(input_method=...))."""
 
     PROFILE = """[Groups/0]
 Name=Default
@@ -235,11 +279,8 @@ Layout=
     TOOLS = ("fcitx5", "fcitx5-remote", "dbus-daemon", "setpriv")
 
     def __init__(self, display, user=NOBODY):
-        self.display = display
+        self.session = SessionBus(display, user)
         self.user = user
-        self.home = tempfile.mkdtemp(prefix="tolvek-desktop-im-")
-        self.bus_address = None
-        self.bus_pid = None
         self.daemon = None
 
     @classmethod
@@ -250,44 +291,31 @@ Layout=
         return missing
 
     def env(self, **extra):
-        return self.display.env(HOME=self.home, XDG_CONFIG_HOME=self.home + "/.config",
-                                XDG_CACHE_HOME=self.home + "/.cache",
-                                DBUS_SESSION_BUS_ADDRESS=self.bus_address or "", **extra)
-
-    def run(self, command, check=False):
-        return subprocess.run(as_user(self.user, command), env=self.env(), capture_output=True,
-                              text=True, timeout=PATIENCE, check=check)
+        return self.session.env(**extra)
 
     def start(self):
-        os.makedirs(self.home + "/.config/fcitx5")
-        with open(self.home + "/.config/fcitx5/profile", "w") as f:
+        config = self.session.home + "/.config/fcitx5"
+        os.makedirs(config)
+        with open(config + "/profile", "w") as f:
             f.write(self.PROFILE)
-        subprocess.run(["chown", "-R", f"{self.user}:{self.user}", self.home], check=True)
-        os.chmod(self.home, 0o755)
-        bus = self.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
-                        "--print-pid=1"], check=True)
-        self.bus_address, self.bus_pid = bus.stdout.split("\n")[:2]
-        self.daemon = subprocess.Popen(
-            as_user(self.user, ["fcitx5", "--disable=all",
-                                "--enable=dbus,dbusfrontend,keyboard,mozc"]),
-            env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
-        wait_until(lambda: self.run(["fcitx5-remote"]).returncode == 0, "fcitx5 to answer")
+        self.session.start()
+        self.daemon = self.session.popen(
+            ["fcitx5", "--disable=all", "--enable=dbus,dbusfrontend,keyboard,mozc"])
+        wait_until(lambda: self.session.run(["fcitx5-remote"]).returncode == 0,
+                   "fcitx5 to answer")
         return self
 
     def switch_on(self):
         """Turns the input method on for the focused box (Mozc starts in hiragana)."""
-        wait_until(lambda: self.run(["fcitx5-remote", "-o"]).returncode == 0 and
-                   self.run(["fcitx5-remote"]).stdout.strip() == "2",
+        wait_until(lambda: self.session.run(["fcitx5-remote", "-o"]).returncode == 0 and
+                   self.session.run(["fcitx5-remote"]).stdout.strip() == "2",
                    "the input method to be on")
 
     def stop(self):
         if self.daemon and self.daemon.poll() is None:
             os.killpg(self.daemon.pid, signal.SIGKILL)  # fcitx5 and the Mozc server it started
             self.daemon.wait()
-        if self.bus_pid:
-            subprocess.run(["kill", self.bus_pid], check=False)
-        shutil.rmtree(self.home, ignore_errors=True)
+        self.session.stop()
 
 
 class Tolvek:
@@ -442,12 +470,10 @@ class DesktopTestCase(unittest.TestCase):
         if missing:
             raise unittest.SkipTest("missing " + ", ".join(missing) +
                                     " (scripts/setup installs them with TOLVEK_SETUP_DESKTOP_TESTS=1)")
-        cls.display = Display().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.display:
-            cls.display.stop()
+        cls.display = Display()
+        # Class cleanups run even when a later step of setUpClass fails.
+        cls.addClassCleanup(cls.display.stop)
+        cls.display.start()
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="tolvek-desktop-")

@@ -5,9 +5,7 @@ import os
 import shutil
 import stat
 
-from desktop import TYPE_NAMES, DesktopTestCase, main, wait_until
-
-NOBODY = 65534
+from desktop import NOBODY, TYPE_NAMES, DesktopTestCase, main, wait_until
 
 
 class StartUpErrorTest(DesktopTestCase):

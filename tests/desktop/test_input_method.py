@@ -12,13 +12,9 @@ class InputMethodTest(DesktopTestCase):
         missing = InputMethod.missing()
         if missing:
             raise unittest.SkipTest("missing " + ", ".join(missing))
-        cls.input_method = InputMethod(cls.display).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        if getattr(cls, "input_method", None):
-            cls.input_method.stop()
-        super().tearDownClass()
+        cls.input_method = InputMethod(cls.display)
+        cls.addClassCleanup(cls.input_method.stop)
+        cls.input_method.start()
 
     def open_with_input_method(self, env):
         program = self.program()
