@@ -64,6 +64,18 @@ bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
     return QGroupBox::eventFilter(watched, event);
 }
 
+int TRadioGroup::ItemIndex() const {
+    return buttons_->checkedId();
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+    if (QAbstractButton* button = buttons_->button(index)) {
+        button->setChecked(true);
+    }
+}
+
+// --- Number boxes -----------------------------------------------------------------------------
+
 namespace {
 
 // Answers the input method's questions for a number box: no input method text. Qt 6's
@@ -101,16 +113,6 @@ void TakeNoInputMethodText(QLineEdit* box) {
     box->setAttribute(Qt::WA_InputMethodEnabled, false);
     box->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
     box->installEventFilter(new NoInputMethodText(box));
-}
-
-int TRadioGroup::ItemIndex() const {
-    return buttons_->checkedId();
-}
-
-void TRadioGroup::SetItemIndex(int index) {
-    if (QAbstractButton* button = buttons_->button(index)) {
-        button->setChecked(true);
-    }
 }
 
 // --- TComboBox --------------------------------------------------------------------------------
