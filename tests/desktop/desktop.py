@@ -256,10 +256,47 @@ class SessionBus:
 
 
 class InputMethod:
-    """fcitx5 with Mozc on a session bus of its own, all run as an unprivileged user: Mozc's
-    conversion server refuses to run as root (it exits at once), so the program that types
-    through it runs as that user too, in the same session (Tolvek.start(input_method=...))."""
+    """An input method with Mozc on a session bus of its own, all run as an unprivileged
+    user: Mozc's conversion server refuses to run as root (it exits at once), so the program
+    that types through it runs as that user too, in the same session
+    (Tolvek.start(input_method=...)). Subclasses say which input method framework."""
 
+    name = None  # as in XMODIFIERS=@im=<name> and QT_IM_MODULE=<name>
+    tools = ()
+    server = "/usr/lib/mozc/mozc_server"
+
+    def __init__(self, display, user=NOBODY):
+        self.session = SessionBus(display, user)
+        self.user = user
+        self.daemon = None
+
+    @classmethod
+    def missing(cls):
+        missing = [tool for tool in cls.tools + ("dbus-daemon", "setpriv")
+                   if shutil.which(tool) is None]
+        if not os.path.exists(cls.server):
+            missing.append(cls.server)
+        return missing
+
+    def env(self, **extra):
+        return self.session.env(**extra)
+
+    def write_config(self, relative_path, text):
+        path = os.path.join(self.session.home, ".config", relative_path)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+
+    def stop(self):
+        if self.daemon and self.daemon.poll() is None:
+            os.killpg(self.daemon.pid, signal.SIGKILL)  # the daemon and what it started
+            self.daemon.wait()
+        self.session.stop()
+
+
+class Fcitx5(InputMethod):
+    name = "fcitx"
+    tools = ("fcitx5", "fcitx5-remote")
     PROFILE = """[Groups/0]
 Name=Default
 Default Layout=us
@@ -276,28 +313,9 @@ Layout=
 [GroupOrder]
 0=Default
 """
-    TOOLS = ("fcitx5", "fcitx5-remote", "dbus-daemon", "setpriv")
-
-    def __init__(self, display, user=NOBODY):
-        self.session = SessionBus(display, user)
-        self.user = user
-        self.daemon = None
-
-    @classmethod
-    def missing(cls):
-        missing = [tool for tool in cls.TOOLS if shutil.which(tool) is None]
-        if not os.path.exists("/usr/lib/mozc/mozc_server"):
-            missing.append("mozc_server (fcitx5-mozc)")
-        return missing
-
-    def env(self, **extra):
-        return self.session.env(**extra)
 
     def start(self):
-        config = self.session.home + "/.config/fcitx5"
-        os.makedirs(config)
-        with open(config + "/profile", "w") as f:
-            f.write(self.PROFILE)
+        self.write_config("fcitx5/profile", self.PROFILE)
         self.session.start()
         self.daemon = self.session.popen(
             ["fcitx5", "--disable=all", "--enable=dbus,dbusfrontend,keyboard,mozc"])
@@ -311,11 +329,36 @@ Layout=
                    self.session.run(["fcitx5-remote"]).stdout.strip() == "2",
                    "the input method to be on")
 
-    def stop(self):
-        if self.daemon and self.daemon.poll() is None:
-            os.killpg(self.daemon.pid, signal.SIGKILL)  # fcitx5 and the Mozc server it started
-            self.daemon.wait()
-        self.session.stop()
+
+class Ibus(InputMethod):
+    name = "ibus"
+    tools = ("ibus-daemon", "ibus", "/usr/lib/ibus-mozc/ibus-engine-mozc")
+    # Mozc's engine for ibus starts in direct input unless told to start on.
+    MOZC_CONFIG = """engines {
+  name : "mozc-jp"
+  longname : "Mozc"
+  layout : "default"
+  layout_variant : ""
+  layout_option : ""
+  rank : 80
+}
+active_on_launch: True
+"""
+
+    def start(self):
+        self.write_config("mozc/ibus_config.textproto", self.MOZC_CONFIG)
+        self.session.start()
+        self.daemon = self.session.popen(
+            ["ibus-daemon", "--replace", "--panel=disable", "--emoji-extension=disable",
+             "--cache=auto"])
+        wait_until(lambda: self.session.run(["ibus", "list-engine"]).returncode == 0,
+                   "ibus to answer")
+        return self
+
+    def switch_on(self):
+        # Sets Mozc as the engine; ibus answers with a failure status even when it did, so
+        # the caller waits for Mozc to compose instead.
+        self.session.run(["ibus", "engine", "mozc-jp"])
 
 
 class Tolvek:

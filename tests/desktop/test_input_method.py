@@ -1,18 +1,23 @@
-"""Typing through a real input method: fcitx5 with Mozc, on its own D-Bus session bus."""
+"""Typing through a real input method with Mozc, on its own D-Bus session bus: fcitx5, and
+ibus."""
 
 import unittest
 
-from desktop import DesktopTestCase, InputMethod, main, wait_until
+from desktop import DesktopTestCase, Fcitx5, Ibus, main, wait_until
 
 
-class InputMethodTest(DesktopTestCase):
+class InputMethodTests:
+    """The tests, for the input method framework that a subclass names."""
+
+    framework = None
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        missing = InputMethod.missing()
+        missing = cls.framework.missing()
         if missing:
             raise unittest.SkipTest("missing " + ", ".join(missing))
-        cls.input_method = InputMethod(cls.display)
+        cls.input_method = cls.framework(cls.display)
         cls.addClassCleanup(cls.input_method.stop)
         cls.input_method.start()
 
@@ -43,14 +48,14 @@ class InputMethodTest(DesktopTestCase):
 
     def test_input_method_named_only_in_xmodifiers_is_used(self):
         # A bare X session: XMODIFIERS names the input method, QT_IM_MODULE is not set.
-        program = self.open_with_input_method({"XMODIFIERS": "@im=fcitx"})
+        program = self.open_with_input_method({"XMODIFIERS": "@im=" + self.framework.name})
         self.switch_on_in_name_box()
         self.compose("yamada")
         report = self.calculate(program)
         self.assertEqual(report["name"], "やまだ")
 
     def test_number_boxes_take_half_width_digits_with_the_input_method_on(self):
-        program = self.open_with_input_method({"QT_IM_MODULE": "fcitx"})
+        program = self.open_with_input_method({"QT_IM_MODULE": self.framework.name})
         self.switch_on_in_name_box()
         self.compose("suzuki")
         # Enter after each number commits whatever the input method composed, if anything.
@@ -73,6 +78,14 @@ class InputMethodTest(DesktopTestCase):
         self.compose("tanaka")
         report = self.calculate(program)
         self.assertEqual(report["name"], "たなか")
+
+
+class Fcitx5Test(InputMethodTests, DesktopTestCase):
+    framework = Fcitx5
+
+
+class IbusTest(InputMethodTests, DesktopTestCase):
+    framework = Ibus
 
 
 if __name__ == "__main__":
