@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -36,8 +37,31 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, const
         auto* button = new QRadioButton(items[i], this);
         buttons_->addButton(button, i);
         row->addWidget(button);
+        button->installEventFilter(this);
     }
     buttons_->setExclusive(true);
+}
+
+QAbstractButton* TRadioGroup::Item(int index) const {
+    return buttons_->button(index);
+}
+
+bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
+    // A button's own mnemonic "animates" a click: it shows the button pressed and checks it
+    // only some 100 ms later, so a command given right after Alt+k would still see the old
+    // item. The item is chosen now instead, with the focus moved to it as the click would.
+    // An ambiguous mnemonic (two controls with the same letter) is left to the button: it
+    // moves the focus only.
+    if (event->type() == QEvent::Shortcut) {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && buttons_->id(button) >= 0 &&
+            !static_cast<QShortcutEvent*>(event)->isAmbiguous() && button->isEnabled()) {
+            button->setFocus(Qt::ShortcutFocusReason);
+            button->click();
+            return true;
+        }
+    }
+    return QGroupBox::eventFilter(watched, event);
 }
 
 int TRadioGroup::ItemIndex() const {
@@ -50,10 +74,82 @@ void TRadioGroup::SetItemIndex(int index) {
     }
 }
 
+// --- Number boxes -----------------------------------------------------------------------------
+
+namespace {
+
+// Answers the input method's questions for a number box: no input method text. Qt 6's
+// QLineEdit says it accepts input method text whenever it is enabled and editable, whatever
+// its Qt::WA_InputMethodEnabled attribute, and ibus and fcitx decide from that answer whether
+// to compose the key presses they see.
+class NoInputMethodText : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::InputMethodQuery) {
+            return false;
+        }
+        auto* box = static_cast<QWidget*>(watched);
+        auto* query = static_cast<QInputMethodQueryEvent*>(event);
+        for (int bit = 0; bit < 32; ++bit) {
+            const auto asked =
+                static_cast<Qt::InputMethodQuery>(query->queries().toInt() & (1u << bit));
+            if (asked == Qt::ImEnabled) {
+                query->setValue(asked, false);
+            } else if (asked) {
+                query->setValue(asked, box->inputMethodQuery(asked));
+            }
+        }
+        query->accept();
+        return true;
+    }
+};
+
+}  // namespace
+
+void TakeNoInputMethodText(QLineEdit* box) {
+    box->setAttribute(Qt::WA_InputMethodEnabled, false);
+    box->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+    box->installEventFilter(new NoInputMethodText(box));
+}
+
 // --- TComboBox --------------------------------------------------------------------------------
+
+namespace {
+
+// The selector's text box. QComboBox connects the box's editingFinished (emitted when the
+// focus leaves it and on Enter) to a handler that, when the text equals an entry other than
+// the current one, selects that entry and emits activated() as if the user had picked it.
+// The box marks the time it spends handling those two events, so that the selector can tell
+// that activation from a real pick. Key and focus events reach it both directly and through
+// the combo box, which forwards them to its text box.
+class SelectorEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    bool Finishing() const { return finishing_; }
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override {
+        const QScopedValueRollback<bool> finishing(finishing_, true);
+        QLineEdit::focusOutEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const QScopedValueRollback<bool> finishing(finishing_, finishing_ || enter);
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    bool finishing_ = false;
+};
+
+}  // namespace
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
+    setLineEdit(new SelectorEdit(this));
     // Typed text stays exactly as typed: no inline completion, no new entry on Enter, and
     // duplicates allowed so that Enter never jumps to an entry that differs only in case.
     setCompleter(nullptr);
@@ -65,7 +161,17 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
         list->setUniformItemSizes(true);
     }
     connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::Change);
-    connect(this, &QComboBox::activated, this, &TComboBox::Change);
+    // A pick from the list, or a step through it with the arrow keys or the wheel.
+    connect(this, &QComboBox::activated, this, [this] {
+        if (!FinishingEdit()) {
+            emit Change();
+        }
+    });
+}
+
+bool TComboBox::FinishingEdit() const {
+    const auto* edit = dynamic_cast<const SelectorEdit*>(lineEdit());
+    return edit && edit->Finishing();
 }
 
 std::string TComboBox::Text() const {

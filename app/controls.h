@@ -3,13 +3,15 @@
 //  - number and name boxes are QLineEdit: textChanged runs on every change, typed or set, and
 //    setting the text a box already holds runs nothing;
 //  - TComboBox reports only the user's own changes (typing, picking) and never completes,
-//    inserts or folds case;
+//    inserts or folds case, nor acts by itself when its editing finishes;
 //  - TMemo holds CR LF text, appends at the cost of the appended text and passes key presses
 //    to the form before handling them;
-//  - TRadioGroup is a captioned row of exclusive choices with an item index;
+//  - TRadioGroup is a captioned row of exclusive choices with an item index, whose mnemonics
+//    choose at once;
 //  - Anchors keep controls at fixed distances from the edges they are anchored to.
 // Text crosses into and out of every widget as CP932 bytes.
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
@@ -36,10 +38,19 @@ public:
                 QWidget* parent);
     int ItemIndex() const;
     void SetItemIndex(int index);
+    QAbstractButton* Item(int index) const;
+
+protected:
+    // An item's mnemonic (Alt+1 ... Alt+5) chooses the item at once.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QButtonGroup* buttons_;
 };
+
+// The number boxes take plain key presses only: an input method never composes in them, so
+// digits arrive half-width whatever the input method's state.
+void TakeNoInputMethodText(QLineEdit* box);
 
 // Item data role under which list models may give an entry's original CP932 bytes, so that an
 // entry picked from a list is looked up by exactly the bytes it came from.
@@ -55,6 +66,10 @@ public:
     // Runs a change of the entries (a model reset or insertion) while keeping the text and the
     // selection as they were: Qt selects the first entry when an empty list gets entries.
     void ChangeEntries(const std::function<void()>& change);
+
+    // True while the text box handles the end of an editing (focus leaving, Enter): QComboBox
+    // then selects and "activates" an entry that matches the text, which nobody picked.
+    bool FinishingEdit() const;
 
 signals:
     // The user typed into the text or picked an entry (the text is already the entry's).

@@ -6,6 +6,7 @@
 
 #include "app/error_report.h"
 #include "app/fonts.h"
+#include "app/message_box_copy.h"
 #include "common/cp932.h"
 
 namespace tolvek {
@@ -13,6 +14,7 @@ namespace tolvek {
 void SetUpApplication() {
     QApplication::setApplicationName(QStringLiteral("Tolvek"));
     QApplication::setFont(FormFont());
+    LetMessageBoxesCopyTheirText();
 }
 
 bool SystemCanKeepTheFiles() {
