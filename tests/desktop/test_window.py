@@ -3,8 +3,10 @@ settings file keeps the outer window's left and top edges and the client area's 
 the menu bar)."""
 
 import re
+import shutil
+import tempfile
 
-from desktop import DesktopTestCase, main, wait_until
+from desktop import DesktopTestCase, Tolvek, main, wait_until
 
 SETTINGS = "[Main]\nLeft=150\nTop=100\nWidth=620\nHeight=410\n"
 
@@ -73,6 +75,35 @@ class WindowPlaceTest(DesktopTestCase):
         self.assertEqual(program.quit(), 0)
         values = settings_values(program.read("tolvek.ini"))
         self.assertEqual((values["Width"], values["Height"]), (480, 320))
+
+    def second_program(self, settings):
+        """A program in a folder of its own, beside this test's."""
+        folder = tempfile.mkdtemp(prefix="tolvek-desktop-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        program = Tolvek(self.display, folder, executable=self.programs[0].executable)
+        program.write("tolvek.ini", settings)
+        self.programs.append(program)
+        program.start()
+        program.wait_for_main_window()
+        return program
+
+    def test_a_stored_edge_without_the_other_keeps_where_the_window_manager_placed_it(self):
+        # A window in the top-left corner makes the window manager place the next one away
+        # from the corner, so that neither of its edges is 0.
+        self.open(settings="[Main]\nLeft=0\nTop=0\n")
+        probe = self.second_program("[Main]\nWidth=480\n")
+        placed_left, placed_top, _, _ = self.outer(probe)
+        self.assertNotEqual((placed_left, placed_top), (0, 0), "the corner is taken")
+        probe.process.kill()
+        probe.process.wait()
+
+        top_only = self.second_program("[Main]\nTop=200\n")
+        self.assertEqual(self.outer(top_only)[:2], (placed_left, 200))
+        top_only.process.kill()
+        top_only.process.wait()
+
+        left_only = self.second_program("[Main]\nLeft=300\nTop=-99\n")
+        self.assertEqual(self.outer(left_only)[:2], (300, placed_top))
 
 
 if __name__ == "__main__":
