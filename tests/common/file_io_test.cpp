@@ -50,6 +50,9 @@ const std::string kBinary(kBinaryBytes, sizeof kBinaryBytes - 1);
 
 TEST(RegularFileExistsTest, OnlyRegularFilesCount) {
     TempDir dir;
+    if (!test_support::SymbolicLinksWork(dir.Path())) {
+        GTEST_SKIP() << "this system makes no symbolic links";
+    }
     Spit(dir.File("file.txt"), "x");
     fs::create_directory(dir.Path() / "folder.txt");
     fs::create_symlink(dir.Path() / "file.txt", dir.Path() / "link.txt");
@@ -106,8 +109,10 @@ TEST(ReplaceFileBytesTest, ReplacesLongerContentAndKeepsPermissions) {
     ReplaceFileBytes(path, "new\r\n");
 
     EXPECT_EQ(Slurp(path), "new\r\n");
+#ifndef _WIN32  // Windows files have no such mode, only a read-only flag
     EXPECT_EQ(fs::status(path).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"old.txt"});
 }
 
@@ -199,6 +204,9 @@ TEST(ReadFileBytesTest, FailedReadRaisesOpen) {
 
 TEST(ReplaceFileBytesTest, FollowsSymbolicLinkAndReplacesItsTarget) {
     TempDir dir;
+    if (!test_support::SymbolicLinksWork(dir.Path())) {
+        GTEST_SKIP() << "this system makes no symbolic links";
+    }
     fs::create_directory(dir.Path() / "real");
     fs::create_directory(dir.Path() / "links");
     const fs::path target = dir.Path() / "real" / "roster.txt";

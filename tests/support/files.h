@@ -68,6 +68,16 @@ inline std::string Bytes(const fs::path& path) {
     return ReadBytes(path);
 }
 
+// Whether this system lets a test make symbolic links in `folder` (Windows asks for a
+// privilege, and Wine has none to give).
+inline bool SymbolicLinksWork(const fs::path& folder) {
+    std::error_code ec;
+    const fs::path probe = folder / "symbolic-link-probe";
+    fs::create_symlink(folder, probe, ec);
+    fs::remove(probe);
+    return !ec;
+}
+
 // The names in a folder, so that left-over temporary files show.
 inline std::set<std::string> NamesIn(const fs::path& folder) {
     std::set<std::string> names;
