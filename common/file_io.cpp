@@ -1,29 +1,18 @@
 #include "common/file_io.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <ios>
-#include <iterator>
 #include <random>
-#include <vector>
 
-#include "common/file_error.h"
+#include "common/file_io_internal.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+// What both implementations share. The system's own part is file_io_posix.cpp or
+// file_io_windows.cpp, chosen by the build.
 
 namespace fs = std::filesystem;
 
 namespace tolvek {
+namespace file_io_detail {
 namespace {
 
 FileFaultHook& FaultHook() {
@@ -31,24 +20,30 @@ FileFaultHook& FaultHook() {
     return hook;
 }
 
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryMarkDigits = 16;
+
+}  // namespace
+
 bool Faulted(FileOperation operation, const std::string& path) {
     return FaultHook() && FaultHook()(operation, path);
 }
 
-constexpr std::string_view kTemporarySuffix = ".tmp";
-constexpr std::size_t kTemporaryMarkDigits = 16;
+std::string NameText(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
 
-std::string TemporaryNameBeside(const fs::path& target) {
+fs::path TemporaryNameBeside(const fs::path& target) {
     static std::mt19937_64 generator{std::random_device{}()};
     char suffix[kTemporaryMarkDigits + 1];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
     fs::path temp = target;
-    temp.replace_filename("." + target.filename().string() + "." + suffix +
-                          std::string(kTemporarySuffix));
-    return temp.string();
+    temp.replace_filename(NativePath("." + NameText(target.filename()) + "." + suffix +
+                                     std::string(kTemporarySuffix)));
+    return temp;
 }
 
-// True when `name` is what TemporaryNameBeside gives for a file named `file`.
 bool IsTemporaryNameOf(std::string_view name, std::string_view file) {
     const std::size_t size = 1 + file.size() + 1 + kTemporaryMarkDigits + kTemporarySuffix.size();
     if (name.size() != size || name[0] != '.' || name.substr(1, file.size()) != file ||
@@ -63,171 +58,24 @@ bool IsTemporaryNameOf(std::string_view name, std::string_view file) {
     return true;
 }
 
-#ifndef _WIN32
-FileStamp StampFrom(const struct stat& info) {
-    FileStamp stamp;
-    stamp.device = static_cast<std::uint64_t>(info.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
-    stamp.size = static_cast<std::uint64_t>(info.st_size);
-    stamp.modifiedNs =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    stamp.changedNs =
-        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    return stamp;
-}
-
-// Closes the descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports how it went: false with errno set.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-// Writes everything or reports how it failed: false with errno set.
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Reads to the end or reports how it failed: false with errno set.
-bool ReadAll(int fd, std::size_t expected, std::string& bytes) {
-    bytes.resize(expected);
-    std::size_t have = 0;
-    while (true) {
-        if (have == bytes.size()) {
-            bytes.resize(have + std::max<std::size_t>(4096, have / 2));  // the file grew
-        }
-        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            bytes.resize(have);
-            return true;
-        }
-        have += static_cast<std::size_t>(n);
-    }
-}
-
-// The reason a path that is not a regular file cannot be read or replaced.
-std::string NotRegularReason(const struct stat& info) {
-    return S_ISDIR(info.st_mode) ? SystemReason(EISDIR) : std::string(kNotARegularFile);
-}
-
-// The file a save must replace: the target of a symbolic link rather than the link itself.
-// Anything but a regular file or a missing one is refused, and so is a link whose target is
-// missing: a save would put a regular file in place of the link.
-fs::path SaveTarget(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) {
-            return fs::path(path);
-        }
-        throw FileError(FileError::Kind::Create, path, SystemReason(errno));
-    }
-    fs::path target(path);
-    if (S_ISLNK(info.st_mode)) {
-        std::error_code ec;
-        target = fs::canonical(target, ec);
-        if (ec) {
-            throw FileError(FileError::Kind::Create, path, SystemReason(ec.value()));
-        }
-        if (::stat(target.c_str(), &info) != 0) {
-            throw FileError(FileError::Kind::Create, path, SystemReason(errno));
-        }
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw FileError(FileError::Kind::Create, path, NotRegularReason(info));
-    }
-    return target;
-}
-
-// Creates a new temporary file beside the target and locks it, so that a start-up clean-up
-// knows that it is being written. A clean-up may remove the name between the creation and the
-// lock; a file that has lost its name is given up for a new one.
-Descriptor CreateLockedTemporary(const fs::path& target, std::string& temp,
-                                 const std::string& path) {
-    // A save that was killed leaves its temporary file behind. A process that inherited the
-    // same name sequence (a fork), or a platform whose random_device is not random, would pick
-    // that name again; take the next one instead of failing every later save.
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        temp = TemporaryNameBeside(target);
-        Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (fd.get() < 0) {
-            if (errno == EEXIST)
-                continue;
-            throw FileError(FileError::Kind::Create, path, SystemReason(errno));
-        }
-        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
-        }
-        struct stat info {};
-        if (::fstat(fd.get(), &info) == 0 && info.st_nlink > 0) {
-            return fd;
-        }
-    }
-    throw FileError(FileError::Kind::Create, path, SystemReason(EEXIST));
-}
-
-// The old file's owner, group and permissions for its replacement; a new file gets the
-// permissions the user's mask allows. Changing the owner needs privileges that a user may not
-// have; the file is then the user's, as any file the user writes.
-bool TakeOverOwnerAndMode(int fd, const fs::path& target) {
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        struct stat mine {};
-        if (::fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid)) {
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-                (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);  // the group may do
-            }
-        }
-        return ::fchmod(fd, old.st_mode & 07777) == 0;  // after chown, which drops set-id bits
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return ::fchmod(fd, 0666 & ~mask) == 0;
-}
-#endif
-
-}  // namespace
+}  // namespace file_io_detail
 
 void SetFileFaultHook(FileFaultHook hook) {
-    FaultHook() = std::move(hook);
+    file_io_detail::FaultHook() = std::move(hook);
+}
+
+fs::path NativePath(const std::string& path) {
+#ifdef _WIN32
+    // The data-file paths are UTF-8 on Windows; the system takes them as wide characters.
+    return fs::path(std::u8string(path.begin(), path.end()));
+#else
+    return fs::path(path);  // the bytes as they are
+#endif
 }
 
 bool RegularFileExists(const std::string& path) {
     std::error_code ec;
-    return fs::is_regular_file(fs::path(path), ec);
+    return fs::is_regular_file(NativePath(path), ec);
 }
 
 bool NameTheSameFile(const std::string& a, const std::string& b) {
@@ -235,166 +83,8 @@ bool NameTheSameFile(const std::string& a, const std::string& b) {
         return true;
     }
     std::error_code ec;
-    return fs::equivalent(fs::path(a), fs::path(b), ec) && !ec;
+    return fs::equivalent(NativePath(a), NativePath(b), ec) && !ec;
 }
-
-#ifndef _WIN32
-
-std::optional<FileStamp> StampOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    return StampFrom(info);
-}
-
-std::string ReadFileBytes(const std::string& path, FileStamp* stamp) {
-    // Non-blocking, so that a FIFO put in a data file's place never waits for a writer.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
-        throw FileError(FileError::Kind::Open, path, SystemReason(errno));
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        throw FileError(FileError::Kind::Open, path, SystemReason(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw FileError(FileError::Kind::Open, path, NotRegularReason(info));
-    }
-    if (Faulted(FileOperation::Read, path)) {
-        throw FileError(FileError::Kind::Open, path, SystemReason(EIO));
-    }
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    std::string bytes;
-    if (!ReadAll(fd.get(), static_cast<std::size_t>(info.st_size), bytes)) {
-        throw FileError(FileError::Kind::Open, path, SystemReason(errno));
-    }
-    if (stamp) {
-        *stamp = StampFrom(info);
-    }
-    return bytes;
-}
-
-void ReplaceFileBytes(const std::string& path, std::span<const std::string_view> pieces) {
-    const fs::path target = SaveTarget(path);
-    std::string temp;
-    Descriptor fd = CreateLockedTemporary(target, temp, path);
-    const auto fail = [&](FileError::Kind kind, int error) {
-        ::unlink(temp.c_str());
-        throw FileError(kind, path, SystemReason(error));
-    };
-    if (Faulted(FileOperation::Replace, path)) {
-        const std::string_view first = pieces.empty() ? std::string_view() : pieces[0];
-        WriteAll(fd.get(), first.substr(0, first.size() / 2));
-        fail(FileError::Kind::Write, EIO);
-    }
-    for (const std::string_view piece : pieces) {
-        if (!WriteAll(fd.get(), piece))
-            fail(FileError::Kind::Write, errno);
-    }
-    if (!TakeOverOwnerAndMode(fd.get(), target))
-        fail(FileError::Kind::Write, errno);
-    if (Faulted(FileOperation::Flush, path))
-        fail(FileError::Kind::Write, EIO);
-    if (::fsync(fd.get()) != 0)
-        fail(FileError::Kind::Write, errno);
-    // Renamed while still open and locked: a clean-up never takes it for a leftover.
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        fail(FileError::Kind::Create, errno);
-    if (!fd.Close()) {
-        throw FileError(FileError::Kind::Write, path, SystemReason(errno));
-    }
-}
-
-void RemoveLeftoverTemporaries(const std::string& path) {
-    std::error_code ec;
-    fs::path target = fs::canonical(fs::path(path), ec);
-    if (ec) {
-        target = fs::path(path);  // no file yet: its leftovers lie beside the name
-    }
-    const std::string file = target.filename().string();
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return;
-    }
-    std::vector<std::string> leftovers;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (IsTemporaryNameOf(entry->d_name, file)) {
-            leftovers.emplace_back(entry->d_name);
-        }
-    }
-    ::closedir(dir);
-    for (const std::string& name : leftovers) {
-        const std::string temp = (folder / name).string();
-        Descriptor fd(::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat info {};
-        if (fd.get() >= 0 && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
-            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
-            ::unlink(temp.c_str());
-        }
-    }
-}
-
-#else  // _WIN32: no locks, owners or special files to care for
-
-std::optional<FileStamp> StampOf(const std::string& path) {
-    std::error_code ec;
-    const fs::path p(path);
-    if (!fs::is_regular_file(p, ec)) {
-        return std::nullopt;
-    }
-    FileStamp stamp;
-    stamp.size = fs::file_size(p, ec);
-    stamp.modifiedNs = fs::last_write_time(p, ec).time_since_epoch().count();
-    return stamp;
-}
-
-std::string ReadFileBytes(const std::string& path, FileStamp* stamp) {
-    std::ifstream in(fs::path(path), std::ios::binary);
-    if (!in || Faulted(FileOperation::Read, path)) {
-        throw FileError(FileError::Kind::Open, path, SystemReason(errno));
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw FileError(FileError::Kind::Open, path, SystemReason(errno));
-    }
-    if (stamp) {
-        *stamp = StampOf(path).value_or(FileStamp{});
-    }
-    return bytes;
-}
-
-void ReplaceFileBytes(const std::string& path, std::span<const std::string_view> pieces) {
-    const fs::path target(path);
-    const std::string temp = TemporaryNameBeside(target);
-    {
-        std::ofstream out(fs::path(temp), std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw FileError(FileError::Kind::Create, path, SystemReason(errno));
-        const bool faulted = Faulted(FileOperation::Replace, path);
-        for (const std::string_view piece : pieces) {
-            out.write(piece.data(),
-                      static_cast<std::streamsize>(faulted ? piece.size() / 2 : piece.size()));
-        }
-        out.flush();
-        if (!out || faulted || Faulted(FileOperation::Flush, path)) {
-            out.close();
-            std::remove(temp.c_str());
-            throw FileError(FileError::Kind::Write, path, SystemReason(EIO));
-        }
-    }
-    std::error_code ec;
-    fs::rename(fs::path(temp), target, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        throw FileError(FileError::Kind::Create, path, ec.message());
-    }
-}
-
-void RemoveLeftoverTemporaries(const std::string&) {}
-
-#endif
 
 void ReplaceFileBytes(const std::string& path, std::string_view bytes) {
     ReplaceFileBytes(path, std::span<const std::string_view>(&bytes, 1));

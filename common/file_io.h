@@ -2,6 +2,7 @@
 // Whole-file reads and crash-safe whole-file replacement. Every data file goes through here.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -9,6 +10,10 @@
 #include <string_view>
 
 namespace tolvek {
+
+// A data-file path as the system's file functions take it. Paths are bytes as the system gave
+// them on POSIX systems and UTF-8 on Windows, where they become wide characters here.
+std::filesystem::path NativePath(const std::string& path);
 
 // True when a regular file (not a folder) exists at `path`.
 bool RegularFileExists(const std::string& path);

@@ -150,7 +150,7 @@ std::optional<std::string> ReadForLookup(const std::string& path) {
 // or unreadable stops the write, so that a file is never replaced by one that lacks its content.
 std::string ReadForUpdate(const std::string& path) {
     std::error_code ec;
-    const fs::file_status status = fs::status(fs::path(path), ec);
+    const fs::file_status status = fs::status(NativePath(path), ec);
     if (status.type() == fs::file_type::not_found) {
         return {};  // a missing file, or a link whose target is missing (the save refuses it)
     }

@@ -224,5 +224,30 @@ TEST(ReplaceFileBytesTest, FollowsSymbolicLinkAndReplacesItsTarget) {
     EXPECT_EQ(NamesIn(dir.Path() / "links"), std::set<std::string>{"roster.txt"});
 }
 
+// Japanese folder and file names: the paths are bytes on POSIX systems and UTF-8 on Windows,
+// where they must reach the system as the same characters, not through a code page.
+TEST(ReplaceFileBytesTest, JapaneseFolderAndFileNames) {
+    TempDir dir;
+    const fs::path folder = dir.Path() / fs::path(u8"選手データ");
+    fs::create_directory(folder);
+    const std::u8string base = (folder / fs::path(u8"名簿ソ.txt")).u8string();
+    const std::string path(base.begin(), base.end());
+
+    ReplaceFileBytes(path, "new\r\n");
+
+    EXPECT_TRUE(fs::is_regular_file(folder / fs::path(u8"名簿ソ.txt")));
+    EXPECT_TRUE(RegularFileExists(path));
+    EXPECT_EQ(ReadFileBytes(path), "new\r\n");
+    ReplaceFileBytes(path, "newer\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "newer\r\n");
+    // Compared as byte strings: GoogleTest prints no char8_t strings here.
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace(name.begin(), name.end());
+    }
+    EXPECT_EQ(names, std::set<std::string>{"名簿ソ.txt"});
+}
+
 }  // namespace
 }  // namespace tolvek

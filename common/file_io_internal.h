@@ -1,0 +1,27 @@
+#pragma once
+// What the two implementations of file_io share: the fault seam and the names of temporary
+// files. Only the file_io sources include this.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/file_io.h"
+
+namespace tolvek::file_io_detail {
+
+// True when the fault-injection hook makes this operation fail.
+bool Faulted(FileOperation operation, const std::string& path);
+
+// A fresh name for the temporary file of a save of `target`, in the same folder:
+// ".<name>.<16 hexadecimal digits>.tmp".
+std::filesystem::path TemporaryNameBeside(const std::filesystem::path& target);
+
+// True when `name` is what TemporaryNameBeside gives for a file named `file` (both UTF-8 on
+// Windows, bytes elsewhere).
+bool IsTemporaryNameOf(std::string_view name, std::string_view file);
+
+// A file name as the strings the data-file paths use.
+std::string NameText(const std::filesystem::path& path);
+
+}  // namespace tolvek::file_io_detail

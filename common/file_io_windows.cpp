@@ -1,0 +1,290 @@
+#include <windows.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/file_error.h"
+#include "common/file_io.h"
+#include "common/file_io_internal.h"
+
+// Files on Windows: wide-character paths, FlushFileBuffers, and ReplaceFileW, which keeps the
+// replaced file's attributes and security. A save holds its temporary file open without
+// sharing, so that a clean-up of leftovers cannot delete it.
+
+namespace fs = std::filesystem;
+
+namespace tolvek {
+
+using file_io_detail::Faulted;
+using file_io_detail::IsTemporaryNameOf;
+using file_io_detail::NameText;
+using file_io_detail::TemporaryNameBeside;
+
+namespace {
+
+// The system's description of a Windows error code, in the user's language, as UTF-8.
+std::string WindowsReason(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0 || text == nullptr) {
+        return "Windows error " + std::to_string(error);
+    }
+    std::wstring wide(text, length);
+    LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' ||
+                             wide.back() == L'.' || wide.back() == L'\x3002')) {
+        wide.pop_back();
+    }
+    return NameText(fs::path(wide));
+}
+
+std::string LastReason() {
+    return WindowsReason(GetLastError());
+}
+
+// Closes the handle when it goes out of scope.
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() { Close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Handle& operator=(Handle&& other) noexcept {
+        Close();
+        handle_ = other.handle_;
+        other.handle_ = INVALID_HANDLE_VALUE;
+        return *this;
+    }
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool Close() {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+std::uint64_t Join(DWORD high, DWORD low) {
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+// A file on a disk, not a folder and not a device such as NUL or CON.
+bool IsRegular(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
+    return GetFileType(handle) == FILE_TYPE_DISK &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string NotRegularReason(const BY_HANDLE_FILE_INFORMATION& info) {
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? SystemReason(EISDIR)
+                                                                   : std::string(kNotARegularFile);
+}
+
+FileStamp StampFrom(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
+    FileStamp stamp;
+    stamp.device = info.dwVolumeSerialNumber;
+    stamp.inode = Join(info.nFileIndexHigh, info.nFileIndexLow);
+    stamp.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+    // 100-nanosecond units; only equality matters.
+    stamp.modifiedNs = static_cast<std::int64_t>(
+        Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) * 100);
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+        stamp.changedNs = basic.ChangeTime.QuadPart * 100;
+    }
+    return stamp;
+}
+
+Handle OpenForReading(const fs::path& path) {
+    // Other programs may go on reading, writing and replacing the file meanwhile.
+    return Handle(CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The file a save must replace: the target of a symbolic link rather than the link itself.
+// Anything but a regular file or a missing one is refused, and so is a link whose target is
+// missing.
+fs::path SaveTarget(const std::string& path) {
+    const fs::path native = NativePath(path);
+    std::error_code ec;
+    const fs::file_status own = fs::symlink_status(native, ec);
+    if (own.type() == fs::file_type::not_found) {
+        return native;
+    }
+    fs::path target = native;
+    if (own.type() == fs::file_type::symlink) {
+        target = fs::canonical(native, ec);
+        if (ec) {
+            throw FileError(FileError::Kind::Create, path, ec.message());
+        }
+    }
+    Handle handle(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid()) {
+        throw FileError(FileError::Kind::Create, path, LastReason());
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle.get(), &info)) {
+        throw FileError(FileError::Kind::Create, path, LastReason());
+    }
+    if (!IsRegular(handle.get(), info)) {
+        throw FileError(FileError::Kind::Create, path, NotRegularReason(info));
+    }
+    return target;
+}
+
+bool WriteAll(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+    Handle handle(CreateFileW(NativePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!handle.valid() || !GetFileInformationByHandle(handle.get(), &info) ||
+        !IsRegular(handle.get(), info)) {
+        return std::nullopt;
+    }
+    return StampFrom(handle.get(), info);
+}
+
+std::string ReadFileBytes(const std::string& path, FileStamp* stamp) {
+    Handle handle = OpenForReading(NativePath(path));
+    if (!handle.valid()) {
+        throw FileError(FileError::Kind::Open, path, LastReason());
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle.get(), &info)) {
+        throw FileError(FileError::Kind::Open, path, LastReason());
+    }
+    if (!IsRegular(handle.get(), info)) {
+        throw FileError(FileError::Kind::Open, path, NotRegularReason(info));
+    }
+    if (Faulted(FileOperation::Read, path)) {
+        throw FileError(FileError::Kind::Open, path, SystemReason(EIO));
+    }
+    std::string bytes(static_cast<std::size_t>(Join(info.nFileSizeHigh, info.nFileSizeLow)), '\0');
+    std::size_t have = 0;
+    while (true) {
+        if (have == bytes.size()) {
+            bytes.resize(have + std::max<std::size_t>(4096, have / 2));  // the file grew
+        }
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - have, 1u << 30));
+        DWORD read = 0;
+        if (!ReadFile(handle.get(), bytes.data() + have, chunk, &read, nullptr)) {
+            throw FileError(FileError::Kind::Open, path, LastReason());
+        }
+        if (read == 0) {
+            break;
+        }
+        have += read;
+    }
+    bytes.resize(have);
+    if (stamp) {
+        *stamp = StampFrom(handle.get(), info);
+    }
+    return bytes;
+}
+
+void ReplaceFileBytes(const std::string& path, std::span<const std::string_view> pieces) {
+    const fs::path target = SaveTarget(path);
+    fs::path temp;
+    Handle out(INVALID_HANDLE_VALUE);
+    // A name left by a killed save is never reused: take the next one.
+    for (int attempt = 0; attempt < 64 && !out.valid(); ++attempt) {
+        temp = TemporaryNameBeside(target);
+        out = Handle(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!out.valid() && GetLastError() != ERROR_FILE_EXISTS) {
+            throw FileError(FileError::Kind::Create, path, LastReason());
+        }
+    }
+    if (!out.valid()) {
+        throw FileError(FileError::Kind::Create, path, LastReason());
+    }
+    const auto fail = [&](FileError::Kind kind, std::string reason) {
+        out.Close();
+        DeleteFileW(temp.c_str());
+        throw FileError(kind, path, std::move(reason));
+    };
+    if (Faulted(FileOperation::Replace, path)) {
+        const std::string_view first = pieces.empty() ? std::string_view() : pieces[0];
+        WriteAll(out.get(), first.substr(0, first.size() / 2));
+        fail(FileError::Kind::Write, SystemReason(EIO));
+    }
+    for (const std::string_view piece : pieces) {
+        if (!WriteAll(out.get(), piece))
+            fail(FileError::Kind::Write, LastReason());
+    }
+    if (Faulted(FileOperation::Flush, path))
+        fail(FileError::Kind::Write, SystemReason(EIO));
+    if (!FlushFileBuffers(out.get()))
+        fail(FileError::Kind::Write, LastReason());
+    if (!out.Close()) {
+        DeleteFileW(temp.c_str());
+        throw FileError(FileError::Kind::Write, path, LastReason());
+    }
+    std::error_code ec;
+    const bool replacing = fs::exists(target, ec);
+    if (replacing) {
+        // ReplaceFileW is documented to carry these over; not every implementation does.
+        const DWORD old = GetFileAttributesW(target.c_str());
+        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (old != INVALID_FILE_ATTRIBUTES && (old & kKept) != 0) {
+            SetFileAttributesW(temp.c_str(), old & kKept);
+        }
+    }
+    const BOOL moved =
+        replacing ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                                 REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                 nullptr, nullptr)
+                  : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    if (!moved) {
+        const std::string reason = LastReason();
+        DeleteFileW(temp.c_str());
+        throw FileError(FileError::Kind::Create, path, reason);
+    }
+}
+
+void RemoveLeftoverTemporaries(const std::string& path) {
+    std::error_code ec;
+    fs::path target = fs::canonical(NativePath(path), ec);
+    if (ec) {
+        target = NativePath(path);  // no file yet: its leftovers lie beside the name
+    }
+    const std::string file = NameText(target.filename());
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (IsTemporaryNameOf(NameText(it->path().filename()), file)) {
+            leftovers.push_back(it->path());
+        }
+    }
+    // A save under way holds its file open without sharing: deleting that one fails.
+    for (const fs::path& leftover : leftovers) {
+        DeleteFileW(leftover.c_str());
+    }
+}
+
+}  // namespace tolvek

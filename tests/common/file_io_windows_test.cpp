@@ -1,0 +1,72 @@
+// What only the Windows build does with files.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "common/file_io.h"
+#include "support/files.h"
+
+namespace tolvek {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::NamesIn;
+using test_support::TempDir;
+using test_support::WriteBytes;
+
+// A save under way holds its temporary file open without sharing; a start-up clean-up must
+// leave that one alone and remove the ones killed saves left.
+TEST(WindowsFilesTest, LeftoversAreRemovedButNotTheOneASaveHolds) {
+    TempDir dir;
+    const fs::path roster = dir.Path() / "tolvek.txt";
+    ASSERT_TRUE(WriteBytes(roster, "roster\r\n"));
+    ASSERT_TRUE(WriteBytes(dir.Path() / ".tolvek.txt.0123456789abcdef.tmp", "left"));
+    const fs::path held = dir.Path() / ".tolvek.txt.fedcba9876543210.tmp";
+    const HANDLE handle = CreateFileW(held.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+
+    RemoveLeftoverTemporaries(roster.string());
+
+    EXPECT_EQ(NamesIn(dir.Path()),
+              (std::set<std::string>{"tolvek.txt", ".tolvek.txt.fedcba9876543210.tmp"}));
+    CloseHandle(handle);
+}
+
+// The replaced file keeps what Windows keeps with a file (ReplaceFileW): here, its attributes.
+TEST(WindowsFilesTest, AReplacedFileKeepsItsAttributes) {
+    TempDir dir;
+    const fs::path roster = dir.Path() / "tolvek.txt";
+    ASSERT_TRUE(WriteBytes(roster, "old\r\n"));
+    ASSERT_TRUE(SetFileAttributesW(roster.c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
+
+    ReplaceFileBytes(roster.string(), "new\r\n");
+
+    EXPECT_EQ(test_support::ReadBytes(roster), "new\r\n");
+    EXPECT_NE(GetFileAttributesW(roster.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"tolvek.txt"});
+}
+
+// A file that another program holds open for reading, as an editor may, can still be replaced.
+TEST(WindowsFilesTest, AFileOpenForReadingElsewhereIsReplaced) {
+    TempDir dir;
+    const fs::path roster = dir.Path() / "tolvek.txt";
+    ASSERT_TRUE(WriteBytes(roster, "old\r\n"));
+    const HANDLE reader = CreateFileW(roster.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+
+    ReplaceFileBytes(roster.string(), "new\r\n");
+    CloseHandle(reader);
+
+    EXPECT_EQ(test_support::ReadBytes(roster), "new\r\n");
+}
+
+}  // namespace
+}  // namespace tolvek
