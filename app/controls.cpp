@@ -38,6 +38,7 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, const
         row->addWidget(button);
     }
     buttons_->setExclusive(true);
+    KeepTabOnCheckedButton();
 }
 
 int TRadioGroup::ItemIndex() const {
@@ -48,6 +49,44 @@ void TRadioGroup::SetItemIndex(int index) {
     if (QAbstractButton* button = buttons_->button(index)) {
         button->setChecked(true);
     }
+}
+
+// --- TRadioGroup: Tab lands on the checked button ----------------------------------------------
+// Qt lets Tab into a group of exclusive buttons stop only at the button that last had the focus.
+// After the program checks another one (a recall), that is an unchecked button, and the arrow
+// keys would start from there. The checked button is made the group's only Tab stop whenever
+// the check moves and whenever the focus leaves a button.
+
+void TRadioGroup::KeepTabOnCheckedButton() {
+    connect(buttons_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked) {
+            MakeCheckedButtonTheTabStop();
+        }
+    });
+    for (QAbstractButton* button : buttons_->buttons()) {
+        button->installEventFilter(this);
+    }
+}
+
+void TRadioGroup::MakeCheckedButtonTheTabStop() {
+    const QAbstractButton* checked = buttons_->checkedButton();
+    if (!checked) {
+        return;
+    }
+    for (QAbstractButton* button : buttons_->buttons()) {
+        const Qt::FocusPolicy policy = button->focusPolicy();
+        button->setFocusPolicy(button == checked ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                                 : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
+}
+
+bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
+    // A button taking the focus makes itself the Tab stop; once the focus has left the button
+    // again, the checked one takes that place back.
+    if (event->type() == QEvent::FocusOut) {
+        MakeCheckedButtonTheTabStop();
+    }
+    return QGroupBox::eventFilter(watched, event);
 }
 
 // --- TComboBox --------------------------------------------------------------------------------

@@ -37,8 +37,15 @@ public:
     int ItemIndex() const;
     void SetItemIndex(int index);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QButtonGroup* buttons_;
+
+    // Tab into the group lands on the checked button.
+    void KeepTabOnCheckedButton();
+    void MakeCheckedButtonTheTabStop();
 };
 
 // Item data role under which list models may give an entry's original CP932 bytes, so that an

@@ -30,6 +30,7 @@ class QPushButton;
 namespace tolvek {
 
 class Anchors;
+class Announcer;
 class RosterNames;
 class TComboBox;
 class TMemo;
@@ -136,7 +137,8 @@ private:
 
     DataFilePaths files_;
     Anchors* anchors_ = nullptr;
-    RosterNames* names_ = nullptr;  // the selector's list
+    RosterNames* names_ = nullptr;    // the selector's list
+    Announcer* announcer_ = nullptr;  // tells screen readers about each new report
 
     std::optional<Roster> roster_;   // exists from start-up until the window has closed
     bool rosterUnreadable_ = false;  // the roster file exists but could not be read
