@@ -138,6 +138,7 @@ class DesktopSession:
             return b"\n" in data
 
         wait_until(line, START_TIMEOUT, what=what)
+        process.stdout.close()  # it prints nothing more
         return data.split(b"\n", 1)[0].decode().strip()
 
     def _start_x_server(self):
@@ -197,11 +198,18 @@ class DesktopSession:
         env = dict(self.env)
         env.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1",
                     "QT_QPA_PLATFORM": "xcb"})
+        self.stop_program()
         self.app = subprocess.Popen([path], env=env, stdin=subprocess.DEVNULL,
                                     start_new_session=True)
         self.processes.append(self.app)
         self.program_folder = folder
         return self.app
+
+    def stop_program(self):
+        if self.app:
+            self._stop(self.app)
+            self.processes.remove(self.app)
+            self.app = None
 
     def window_id(self):
         def find():
@@ -225,3 +233,120 @@ class DesktopSession:
         """Presses each key (xdotool's names: Tab, alt+r, shift+Tab) as a real key event."""
         for key in keys:
             self.xdotool("key", "--clearmodifiers", key)
+
+
+# --- assistive technology ---------------------------------------------------------------------
+
+
+class Accessibility:
+    """The session's AT-SPI bus as a screen reader sees it, through the GObject Atspi bindings.
+
+    Events are recorded from creation on; `pump` delivers those that have arrived.
+    """
+
+    EVENTS = (
+        "focus:",
+        "object:state-changed:focused",
+        "object:state-changed:showing",
+        "object:state-changed:checked",
+        "object:property-change:accessible-name",
+        "object:text-changed:insert",
+    )
+
+    def __init__(self, session):
+        # The bindings find the accessibility bus through the session bus and the display.
+        os.environ["DISPLAY"] = session.env["DISPLAY"]
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.env["DBUS_SESSION_BUS_ADDRESS"]
+        import gi
+
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi, GLib
+
+        self.Atspi = Atspi
+        self.context = GLib.MainContext.default()
+        self.session = session
+        self.events = []
+        self._listener = Atspi.EventListener.new(self._record)
+        for event in self.EVENTS:
+            self._listener.register(event)
+
+    def _record(self, event):
+        # The source may be gone by the time a test looks; keep what a screen reader would read.
+        try:
+            source = event.source
+            self.events.append(
+                {
+                    "type": event.type,
+                    "role": source.get_role_name(),
+                    "name": source.get_name(),
+                    "detail1": event.detail1,
+                    "data": event.any_data if isinstance(event.any_data, str) else None,
+                }
+            )
+        except Exception as error:  # a defunct object; recorded so that nothing passes silently
+            self.events.append({"type": event.type, "role": None, "name": None,
+                                "detail1": None, "data": None, "error": str(error)})
+
+    def pump(self):
+        while self.context.iteration(False):
+            pass
+
+    def wait(self, condition, what, timeout=EVENT_TIMEOUT):
+        return wait_until(condition, timeout, what=what, pump=self.pump)
+
+    def wait_for_event(self, what, timeout=EVENT_TIMEOUT, **match):
+        """Waits for a recorded event whose fields equal `match`; returns its index."""
+
+        def found():
+            for index, event in enumerate(self.events):
+                if all(event.get(key) == value for key, value in match.items()):
+                    return index + 1
+            return None
+
+        return self.wait(found, what, timeout) - 1
+
+    def application(self):
+        """The program's accessible application, once it is on the bus with its window."""
+        pid = self.session.app.pid
+
+        def find():
+            desktop = self.Atspi.get_desktop(0)
+            for i in range(desktop.get_child_count()):
+                app = desktop.get_child_at_index(i)
+                try:
+                    if app and app.get_process_id() == pid and app.get_child_count() > 0:
+                        return app
+                except Exception:
+                    continue
+            return None
+
+        return self.wait(find, "the program on the accessibility bus", START_TIMEOUT)
+
+    def descendants(self, root, role=None):
+        found = []
+
+        def walk(node):
+            for i in range(node.get_child_count()):
+                child = node.get_child_at_index(i)
+                if child is None:
+                    continue
+                if role is None or child.get_role_name() == role:
+                    found.append(child)
+                walk(child)
+
+        walk(root)
+        return found
+
+    def has_state(self, accessible, state):
+        return accessible.get_state_set().contains(state)
+
+    def text_of(self, accessible):
+        return self.Atspi.Text.get_text(accessible, 0, -1)
+
+    def labels_of(self, accessible):
+        """The accessibles that `accessible` is labelled by."""
+        labels = []
+        for relation in accessible.get_relation_set():
+            if relation.get_relation_type() == self.Atspi.RelationType.LABELLED_BY:
+                labels += [relation.get_target(i) for i in range(relation.get_n_targets())]
+        return labels
