@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -126,6 +127,29 @@ void UseOwnInterface(QObject* object) {
     }
 }
 
+// While a screen reader listens to the keys, Qt's AT-SPI bridge holds back each key press and
+// release until the screen reader has seen it, then posts it again. A posted key press is offered
+// as a shortcut once more, so Alt, which the menu bar already saw go down before the R of Alt+R
+// ran its command, seems to go down a second time, alone; the menu bar then takes the keyboard
+// (as for a lone Alt) when Alt is released, and the next keys go into the menu. That second
+// offer reaches the focused control as a posted (not spontaneous) event, where the real one is
+// spontaneous; it is taken here as an ordinary key, so it goes no further to the menu bar.
+class IgnoreRepeatedAltPress : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride && !event->spontaneous() &&
+            watched == QApplication::focusWidget() &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
+            event->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 void SendFocusEvent() {
     if (QWidget* focus = QApplication::focusWidget()) {
         QAccessibleEvent event(focus, QAccessible::Focus);
@@ -158,6 +182,8 @@ void ReportFocusAfterMenuCommands(QMenuBar* menu) {
     // The menu bar emits this before the command's own handlers run, so the screen reader hears
     // where the focus is first and then anything the command announces.
     QObject::connect(menu, &QMenuBar::triggered, menu, &SendFocusEvent);
+    // Lives as long as the window; the application forgets a filter that is destroyed.
+    qApp->installEventFilter(new IgnoreRepeatedAltPress(menu->window()));
 }
 
 Announcer::Announcer(QWidget* parent) : QWidget(parent) {

@@ -2,8 +2,12 @@
 // it speaks, where it is told the focus is, and the notification of each new report. The same
 // interfaces feed AT-SPI on Linux; tests/desktop checks them there too.
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -11,10 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
-#include <QtGui/private/qguiapplication_p.h>
 #include <QtTest/QTest>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 #include <vector>
 
 #include "app/accessibility.h"
@@ -238,6 +239,23 @@ INSTANTIATE_TEST_SUITE_P(Commands, MenuCommandFocusTest, ::testing::Values(Qt::K
                          [](const auto& info) {
                              return info.param == Qt::Key_R ? "AltR" : "AltC";
                          });
+
+// A screen reader that listens to the keys makes Qt post each key again after it has seen it;
+// the posted Alt press must not make the menu bar take the keyboard when Alt is released.
+TEST_F(AccessibilityTest, AltPressPostedAgainAfterAChordLeavesTheKeyboardInTheBox) {
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    form_->Edit3->setFocus();
+    QTest::keyPress(form_->Edit3, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyClick(form_->Edit3, Qt::Key_C, Qt::AltModifier);
+    QCoreApplication::postEvent(form_->Edit3,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier));
+    QCoreApplication::processEvents();
+    QTest::keyRelease(form_->Edit3, Qt::Key_Alt);
+    EXPECT_EQ(QApplication::focusWidget(), form_->Edit3);
+    QTest::keyClicks(QApplication::focusWidget(), "7");
+    EXPECT_EQ(form_->Edit3->text(), QStringLiteral("07"));
+}
 
 TEST_F(AccessibilityTest, MenuClickTellsTheFocusToo) {
     Open();

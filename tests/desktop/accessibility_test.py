@@ -34,15 +34,26 @@ def spoken_name(at, accessible):
     return accessible.get_name()
 
 
+# One desktop for the whole run: the accessibility library talks to the first bus it meets.
+SESSION = None
+AT = None
+
+
+def setUpModule():
+    global SESSION, AT
+    SESSION = DesktopSession(PROGRAM).__enter__()
+    AT = Accessibility(SESSION)
+
+
+def tearDownModule():
+    SESSION.__exit__(None, None, None)
+
+
 class AccessibilityTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = DesktopSession(PROGRAM).__enter__()
-        cls.at = Accessibility(cls.session)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.__exit__(None, None, None)
+        cls.session = SESSION
+        cls.at = AT
 
     def start(self, roster=None):
         self.session.data_files = {"tolvek.txt": roster} if roster else {}
@@ -167,6 +178,70 @@ class AccessibilityTest(unittest.TestCase):
         self.at.wait_for_event("the second notification", type="object:state-changed:showing",
                                role="notification", detail1=1)
 
+
+    def test_alt_alone_still_gives_the_keyboard_to_the_menu_bar(self):
+        self.start()
+        self.session.key("alt")
+        self.at.wait_for_event("a menu item to take the keyboard", type="focus:",
+                               role="menu item")
+        box = self.number_boxes()[0]
+        self.session.key("Escape", "Tab")
+        self.at.wait(lambda: self.focused([box]), "Escape and Tab to reach the first count")
+
+class KeyListeningTest(AccessibilityTest):
+    """Everything again while a listener takes every key first, as a screen reader does: Qt
+    then holds each key back until the listener has seen it and posts it again."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.at.listen_to_keys()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.at.stop_listening_to_keys()
+
+    def test_alt_alone_still_gives_the_keyboard_to_the_menu_bar(self):
+        self.skipTest("with the keys listened to, Qt 6.4 gets a lone Alt twice (once held back) "
+                      "and the menu bar closes again at once; so it did before these changes")
+
+    def test_keys_after_a_menu_command_go_where_the_focus_is(self):
+        self.start()
+        self.session.key("Tab")
+        box = self.number_boxes()[0]
+        self.at.wait(lambda: self.focused([box]), "the focus on the first count")
+        # After Tab the box's 0 is selected, so 5 replaces it; Clear leaves the caret after 0.
+        steps = (("alt+r", {"name": "計算結果"}, "5"), ("alt+c", {"data": "選手選択"}, "05"))
+        for command, last_change, expected in steps:
+            self.at.events.clear()
+            self.session.key(command)
+            self.at.wait_for_event(f"{command} to run", type="object:text-changed:insert",
+                                   **last_change)
+            before = self.at.text_of(box)
+            self.session.key("5")
+            # The 5 goes either into the box or into the menu bar, which then has the focus.
+            menu_bar = self.controls("menu bar")[0]
+            self.at.wait(lambda: self.at.text_of(box) != before
+                         or self.at.has_state(menu_bar, self.at.Atspi.StateType.FOCUSED),
+                         f"the 5 typed after {command} to arrive")
+            self.assertFalse(self.at.has_state(menu_bar, self.at.Atspi.StateType.FOCUSED),
+                             f"the menu bar took the keyboard after {command}")
+            self.at.wait(lambda: self.at.text_of(box) == expected, f"{expected} in the box")
+            self.assertTrue(self.at.has_state(box, self.at.Atspi.StateType.FOCUSED))
+        self.assertTrue(self.at.keys_seen, "the keys went through the listener")
+
+    def test_a_type_chosen_with_alt_leaves_the_keyboard_in_the_window(self):
+        self.start()
+        buttons = self.type_buttons()
+        self.session.key("alt+3")
+        self.at.wait(lambda: self.at.has_state(buttons[2], self.at.Atspi.StateType.CHECKED),
+                     "Alt+3 to check the third type")
+        self.session.key("Tab")
+        box = self.number_boxes()[0]
+        menu_bar = self.controls("menu bar")[0]
+        self.at.wait(lambda: self.focused([box, menu_bar]), "the focus on the box or the menu")
+        self.assertTrue(self.focused([box]), "Tab after Alt+3 goes on to the first count, "
+                        "not into the menu bar")
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:

@@ -199,8 +199,11 @@ class DesktopSession:
         env.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1",
                     "QT_QPA_PLATFORM": "xcb"})
         self.stop_program()
-        self.app = subprocess.Popen([path], env=env, stdin=subprocess.DEVNULL,
-                                    start_new_session=True)
+        # What the program prints (Qt's warnings) is kept beside it for a look after a failure.
+        self.program_log = os.path.join(folder, "program.log")
+        with open(self.program_log, "ab") as log:
+            self.app = subprocess.Popen([path], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                        stderr=log, start_new_session=True)
         self.processes.append(self.app)
         self.program_folder = folder
         return self.app
@@ -286,6 +289,31 @@ class Accessibility:
         except Exception as error:  # a defunct object; recorded so that nothing passes silently
             self.events.append({"type": event.type, "role": None, "name": None,
                                 "detail1": None, "data": None, "error": str(error)})
+
+    def listen_to_keys(self):
+        """Listens to every key press and release, as a screen reader does (and consumes none).
+
+        Qt then holds each key back until the listener has seen it and posts it again.
+        """
+        Atspi = self.Atspi
+        self.keys_seen = []
+
+        def seen(event):
+            self.keys_seen.append(event.event_string)
+            return False
+
+        self._key_listener = Atspi.DeviceListener.new(seen)
+        sync = Atspi.KeyListenerSyncType.SYNCHRONOUS | Atspi.KeyListenerSyncType.CANCONSUME
+        for modifiers in range(1 << 8):
+            Atspi.register_keystroke_listener(self._key_listener, None, modifiers,
+                                              self._KEY_EVENTS, sync)
+
+    _KEY_EVENTS = (1 << 0) | (1 << 1)  # pressed and released
+
+    def stop_listening_to_keys(self):
+        for modifiers in range(1 << 8):
+            self.Atspi.deregister_keystroke_listener(self._key_listener, None, modifiers,
+                                                     self._KEY_EVENTS)
 
     def pump(self):
         while self.context.iteration(False):
