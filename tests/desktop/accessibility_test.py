@@ -201,10 +201,6 @@ class KeyListeningTest(AccessibilityTest):
     def tearDownClass(cls):
         cls.at.stop_listening_to_keys()
 
-    def test_alt_alone_still_gives_the_keyboard_to_the_menu_bar(self):
-        self.skipTest("with the keys listened to, Qt 6.4 gets a lone Alt twice (once held back) "
-                      "and the menu bar closes again at once; so it did before these changes")
-
     def test_keys_after_a_menu_command_go_where_the_focus_is(self):
         self.start()
         self.session.key("Tab")
