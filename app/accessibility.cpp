@@ -182,8 +182,11 @@ void ReportFocusAfterMenuCommands(QMenuBar* menu) {
     // The menu bar emits this before the command's own handlers run, so the screen reader hears
     // where the focus is first and then anything the command announces.
     QObject::connect(menu, &QMenuBar::triggered, menu, &SendFocusEvent);
-    // Lives as long as the window; the application forgets a filter that is destroyed.
-    qApp->installEventFilter(new IgnoreRepeatedAltPress(menu->window()));
+}
+
+void KeepAltChordsOutOfTheMenuBar(QWidget* window) {
+    // The filter goes with the window; the application forgets a filter that is destroyed.
+    qApp->installEventFilter(new IgnoreRepeatedAltPress(window));
 }
 
 Announcer::Announcer(QWidget* parent) : QWidget(parent) {

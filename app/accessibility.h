@@ -33,10 +33,12 @@ void NameTypeButtons(TRadioGroup* group);
 // Keeps `selector`'s accessible name whatever its text, and gives the text as its value.
 void KeepSelectorName(TComboBox* selector, const QString& name);
 
-// After each command chosen on `menu`, tells assistive technology where the keyboard focus is,
-// and keeps a chord with Alt (Alt+R, Alt+1, ...) from leaving the keyboard in the menu bar while a
-// screen reader listens to the keys (see IgnoreRepeatedAltPress in the .cpp).
+// After each command chosen on `menu`, tells assistive technology where the keyboard focus is.
 void ReportFocusAfterMenuCommands(QMenuBar* menu);
+
+// While `window` lives, keeps a chord with Alt (Alt+R, Alt+1, ...) from leaving the keyboard in
+// the menu bar when a screen reader listens to the keys (see IgnoreRepeatedAltPress in the .cpp).
+void KeepAltChordsOutOfTheMenuBar(QWidget* window);
 
 // An invisible notification that assistive technology speaks whenever it is given a message.
 // It occupies no space and draws nothing.

@@ -200,6 +200,7 @@ void TForm1::DescribeForAccessibility() {
     Memo1->setAccessibleName(QStringLiteral("計算結果"));
     Button1->setAccessibleName(QStringLiteral("計算"));
     ReportFocusAfterMenuCommands(MainMenu1);
+    KeepAltChordsOutOfTheMenuBar(this);
     announcer_ = new Announcer(Client());
 }
 
