@@ -57,6 +57,7 @@ class AccessibilityTest(unittest.TestCase):
 
     def start(self, roster=None):
         self.session.data_files = {"tolvek.txt": roster} if roster else {}
+        self.at.events.clear()  # nothing of an earlier run of the program counts
         self.session.start_program()
         self.app = self.at.application()
         self.session.activate()
