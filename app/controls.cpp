@@ -40,6 +40,7 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, const
         button->installEventFilter(this);
     }
     buttons_->setExclusive(true);
+    KeepTabOnCheckedButton();
 }
 
 QAbstractButton* TRadioGroup::Item(int index) const {
@@ -113,6 +114,44 @@ void TakeNoInputMethodText(QLineEdit* box) {
     box->setAttribute(Qt::WA_InputMethodEnabled, false);
     box->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
     box->installEventFilter(new NoInputMethodText(box));
+}
+
+// --- TRadioGroup: Tab lands on the checked button ----------------------------------------------
+// Qt lets Tab into a group of exclusive buttons stop only at the button that last had the focus.
+// After the program checks another one (a recall), that is an unchecked button, and the arrow
+// keys would start from there. The checked button is made the group's only Tab stop whenever
+// the check moves and whenever the focus leaves a button.
+
+void TRadioGroup::KeepTabOnCheckedButton() {
+    connect(buttons_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked) {
+            MakeCheckedButtonTheTabStop();
+        }
+    });
+    for (QAbstractButton* button : buttons_->buttons()) {
+        button->installEventFilter(this);
+    }
+}
+
+void TRadioGroup::MakeCheckedButtonTheTabStop() {
+    const QAbstractButton* checked = buttons_->checkedButton();
+    if (!checked) {
+        return;
+    }
+    for (QAbstractButton* button : buttons_->buttons()) {
+        const Qt::FocusPolicy policy = button->focusPolicy();
+        button->setFocusPolicy(button == checked ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                                 : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
+}
+
+bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
+    // A button taking the focus makes itself the Tab stop; once the focus has left the button
+    // again, the checked one takes that place back.
+    if (event->type() == QEvent::FocusOut) {
+        MakeCheckedButtonTheTabStop();
+    }
+    return QGroupBox::eventFilter(watched, event);
 }
 
 // --- TComboBox --------------------------------------------------------------------------------

@@ -44,8 +44,15 @@ protected:
     // An item's mnemonic (Alt+1 ... Alt+5) chooses the item at once.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QButtonGroup* buttons_;
+
+    // Tab into the group lands on the checked button.
+    void KeepTabOnCheckedButton();
+    void MakeCheckedButtonTheTabStop();
 };
 
 // The number boxes take plain key presses only: an input method never composes in them, so

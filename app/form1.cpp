@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <tuple>
 
+#include "app/accessibility.h"
 #include "app/controls.h"
 #include "app/cp932.h"
 #include "app/error_report.h"
@@ -85,8 +87,8 @@ TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/tolvek.png")));
     setFont(FormFont());
     CreateControls();
-    DescribeForAccessibility();
     CreateMenu();
+    DescribeForAccessibility();
     LimitOuterSize();
     SetTabOrder();
     ConnectEvents();
@@ -193,27 +195,30 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::DescribeForAccessibility() {
-    // Each number box is announced by its caption; the labels are one character, so their
-    // meaning is spelled out as the accessible name.
-    const std::pair<QLabel*, QLineEdit*> captioned[] = {
-        {Label1, Edit1}, {Label2, Edit2}, {Label3, Edit3}, {Label0, Edit0},  {Label4, Edit4},
-        {Label5, Edit5}, {Label6, Edit6}, {Label7, Edit7}, {Label00, Edit00}};
-    for (const auto& [label, box] : captioned) {
+    // Each number box is announced by its caption; the captions are one character (and two
+    // pairs are alike), so the caption and its box both carry the meaning spelled out.
+    const std::tuple<QLabel*, QLineEdit*, QString> captioned[] = {
+        {Label1, Edit1, QStringLiteral("打 (打撃の回数)")},
+        {Label2, Edit2, QStringLiteral("走 (走塁の回数)")},
+        {Label3, Edit3, QStringLiteral("守 (守備の回数)")},
+        {Label0, Edit0, QStringLiteral("計 (回数の合計 + 1)")},
+        {Label4, Edit4, QStringLiteral("ミ (ミート)")},
+        {Label5, Edit5, QStringLiteral("パ (パワー)")},
+        {Label6, Edit6, QStringLiteral("走 (走力)")},
+        {Label7, Edit7, QStringLiteral("守 (守備力)")},
+        {Label00, Edit00, QStringLiteral("計 (能力の合計)")}};
+    for (const auto& [label, box, name] : captioned) {
         label->setBuddy(box);
+        NameCaptionedBox(label, box, name);
     }
-    Edit1->setAccessibleName(QStringLiteral("打 (打撃の回数)"));
-    Edit2->setAccessibleName(QStringLiteral("走 (走塁の回数)"));
-    Edit3->setAccessibleName(QStringLiteral("守 (守備の回数)"));
-    Edit0->setAccessibleName(QStringLiteral("計 (回数の合計 + 1)"));
-    Edit4->setAccessibleName(QStringLiteral("ミ (ミート)"));
-    Edit5->setAccessibleName(QStringLiteral("パ (パワー)"));
-    Edit6->setAccessibleName(QStringLiteral("走 (走力)"));
-    Edit7->setAccessibleName(QStringLiteral("守 (守備力)"));
-    Edit00->setAccessibleName(QStringLiteral("計 (能力の合計)"));
+    NameTypeButtons(RadioGroup1);
     Edit8->setAccessibleName(QStringLiteral("保存用選手名"));
-    ComboBox1->setAccessibleName(QStringLiteral("選手選択"));
+    KeepSelectorName(ComboBox1, QStringLiteral("選手選択"));
     Memo1->setAccessibleName(QStringLiteral("計算結果"));
     Button1->setAccessibleName(QStringLiteral("計算"));
+    ReportFocusAfterMenuCommands(MainMenu1);
+    KeepAltChordsOutOfTheMenuBar(this);
+    announcer_ = new Announcer(Client());
 }
 
 void TForm1::CreateMenu() {
@@ -537,7 +542,9 @@ void TForm1::Calculate() {
                     .defense = defense.text},
         .gains = gains,
         .next = next};
-    Memo1->AppendAndShowEnd(FillTemplate(template_.Text(), values));
+    const std::string report = FillTemplate(template_.Text(), values);
+    Memo1->AppendAndShowEnd(report);
+    announcer_->Announce(ReportAnnouncement(FromCp932(report)));
 
     StorePlayer();
 }

@@ -32,6 +32,7 @@ namespace tolvek {
 
 struct ExecutablePath;
 class Anchors;
+class Announcer;
 class FileError;
 class RosterNames;
 class TComboBox;
@@ -160,7 +161,8 @@ private:
     DataFilePaths files_;
     DataFileState rosterFile_, settingsFile_, templateFile_;
     Anchors* anchors_ = nullptr;
-    RosterNames* names_ = nullptr;  // the selector's list
+    RosterNames* names_ = nullptr;    // the selector's list
+    Announcer* announcer_ = nullptr;  // tells screen readers about each new report
 
     std::optional<Roster> roster_;  // exists from start-up until the window has closed
     TStringList template_;

@@ -1,0 +1,217 @@
+#include "app/accessibility.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRadioButton>
+
+#include "app/controls.h"
+#include "app/cp932.h"
+#include "calc/player_type.h"
+
+namespace tolvek {
+namespace {
+
+// The selector as an editable combo box whose name is its own accessible name, not its text.
+// Children as Qt gives them for every combo box: the list, then the text field.
+class SelectorAccessible : public QAccessibleWidget {
+public:
+    explicit SelectorAccessible(QComboBox* selector)
+        : QAccessibleWidget(selector, QAccessible::ComboBox) {}
+
+    int childCount() const override { return Selector()->lineEdit() ? 2 : 1; }
+
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0) {
+            return QAccessible::queryAccessibleInterface(Selector()->view());
+        }
+        if (index == 1 && Selector()->lineEdit()) {
+            return QAccessible::queryAccessibleInterface(Selector()->lineEdit());
+        }
+        return nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) {
+            return -1;
+        }
+        if (child->object() == Selector()->view()) {
+            return 0;
+        }
+        if (Selector()->lineEdit() && child->object() == Selector()->lineEdit()) {
+            return 1;
+        }
+        return -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QLineEdit* text = Selector()->lineEdit();
+        if (text && text->isVisible() &&
+            QRect(text->mapToGlobal(QPoint(0, 0)), text->size()).contains(x, y)) {
+            return child(1);
+        }
+        return nullptr;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) {
+            return Selector()->currentText();
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = Selector()->view()->isVisible();
+        s.editable = Selector()->isEditable();
+        return s;
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+
+    void doAction(const QString& actionName) override {
+        if (actionName != showMenuAction() && actionName != pressAction()) {
+            return;
+        }
+        if (Selector()->view()->isVisible()) {
+            Selector()->hidePopup();
+        } else {
+            Selector()->showPopup();
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QComboBox* Selector() const { return static_cast<QComboBox*>(widget()); }
+};
+
+// The announcer is a notification: screen readers speak a notification when it is shown.
+class AnnouncerAccessible : public QAccessibleWidget {
+public:
+    explicit AnnouncerAccessible(QWidget* announcer)
+        : QAccessibleWidget(announcer, QAccessible::Notification) {}
+};
+
+QAccessibleInterface* CreateAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(TComboBox::staticMetaObject.className())) {
+        return new SelectorAccessible(static_cast<TComboBox*>(object));
+    }
+    if (className == QLatin1String(Announcer::staticMetaObject.className())) {
+        return new AnnouncerAccessible(static_cast<Announcer*>(object));
+    }
+    return nullptr;
+}
+
+void InstallAccessibleInterfaces() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&CreateAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+// Qt keeps the interface it made for an object; one made before the factory was installed (when
+// assistive technology listened while the window was built) is replaced.
+template <class Wanted>
+void UseOwnInterface(QObject* object) {
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(object);
+    if (made && !dynamic_cast<Wanted*>(made)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+// While a screen reader listens to the keys, Qt's AT-SPI bridge holds back each key press and
+// release until the screen reader has seen it, then posts it again. A posted key press is offered
+// as a shortcut once more, so Alt, which the menu bar already saw go down before the R of Alt+R
+// ran its command, seems to go down a second time, alone; the menu bar then takes the keyboard
+// (as for a lone Alt) when Alt is released, and the next keys go into the menu. That second
+// offer reaches the focused control as a posted (not spontaneous) event, where the real one is
+// spontaneous; it is taken here as an ordinary key, so it goes no further to the menu bar.
+class IgnoreRepeatedAltPress : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride && !event->spontaneous() &&
+            watched == QApplication::focusWidget() &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
+            event->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void SendFocusEvent() {
+    if (QWidget* focus = QApplication::focusWidget()) {
+        QAccessibleEvent event(focus, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+}  // namespace
+
+void NameCaptionedBox(QLabel* label, QWidget* box, const QString& name) {
+    box->setAccessibleName(name);
+    label->setAccessibleName(name);
+}
+
+void NameTypeButtons(TRadioGroup* group) {
+    const QList<QRadioButton*> buttons =
+        group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    for (int index = 0; index < buttons.size() && index < kPlayerTypeCount; ++index) {
+        buttons[index]->setAccessibleName(FromCp932(PlayerTypeAt(index).reportName));
+    }
+}
+
+void KeepSelectorName(TComboBox* selector, const QString& name) {
+    InstallAccessibleInterfaces();
+    UseOwnInterface<SelectorAccessible>(selector);
+    selector->setAccessibleName(name);
+}
+
+void ReportFocusAfterMenuCommands(QMenuBar* menu) {
+    // The menu bar emits this before the command's own handlers run, so the screen reader hears
+    // where the focus is first and then anything the command announces.
+    QObject::connect(menu, &QMenuBar::triggered, menu, &SendFocusEvent);
+}
+
+void KeepAltChordsOutOfTheMenuBar(QWidget* window) {
+    // The filter goes with the window; the application forgets a filter that is destroyed.
+    qApp->installEventFilter(new IgnoreRepeatedAltPress(window));
+}
+
+Announcer::Announcer(QWidget* parent) : QWidget(parent) {
+    InstallAccessibleInterfaces();
+    UseOwnInterface<AnnouncerAccessible>(this);
+    setObjectName(QStringLiteral("Announcer"));
+    setGeometry(0, 0, 0, 0);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    // Hidden until the first message, so that showing the window announces nothing.
+    setVisible(false);
+}
+
+void Announcer::Announce(const QString& message) {
+    setAccessibleName(message);
+    // Becoming visible is what makes a screen reader speak a notification.
+    hide();
+    show();
+}
+
+QString ReportAnnouncement(const QString& report) {
+    QString lines = report;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return QStringLiteral("計算しました。\n") + lines.trimmed();
+}
+
+}  // namespace tolvek

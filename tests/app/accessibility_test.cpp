@@ -1,0 +1,324 @@
+// What a screen reader learns about the window through Qt's accessibility interfaces: the names
+// it speaks, where it is told the focus is, and the notification of each new report. The same
+// interfaces feed AT-SPI on Linux; tests/desktop checks them there too.
+
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QtTest/QTest>
+#include <vector>
+
+#include "app/accessibility.h"
+#include "app/controls.h"
+#include "form_fixture.h"
+
+namespace tolvek::testing {
+namespace {
+
+QAccessibleInterface* Accessible(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+QString Text(QObject* object, QAccessible::Text which) {
+    QAccessibleInterface* accessible = Accessible(object);
+    return accessible ? accessible->text(which) : QString();
+}
+
+// What a screen reader speaks as the name of a control: the names of the labels it is labelled
+// by when there are any, its own name otherwise.
+QString SpokenName(QWidget* control) {
+    QStringList labels;
+    for (const auto& [label, relation] : Accessible(control)->relations(QAccessible::Label)) {
+        labels << label->text(QAccessible::Name);
+    }
+    return labels.isEmpty() ? Text(control, QAccessible::Name) : labels.join(QLatin1Char(' '));
+}
+
+struct SeenEvent {
+    QAccessible::Event type;
+    QObject* object;
+    QString name;
+    QAccessible::Role role;
+};
+
+// Records every accessibility event while it exists, as a screen reader's bridge receives them.
+// Qt sends events only while assistive technology listens, which a test switches on through the
+// platform's accessibility, as Qt's own tests do.
+class EventRecorder {
+public:
+    EventRecorder() {
+        instance_ = this;
+        previous_ = QAccessible::installUpdateHandler(&Record);
+        Platform()->setActive(true);
+    }
+    ~EventRecorder() {
+        Platform()->setActive(false);
+        QAccessible::installUpdateHandler(previous_);
+        instance_ = nullptr;
+    }
+    std::vector<SeenEvent> Of(QAccessible::Event type) const {
+        std::vector<SeenEvent> found;
+        for (const SeenEvent& event : events_) {
+            if (event.type == type) {
+                found.push_back(event);
+            }
+        }
+        return found;
+    }
+    void Clear() { events_.clear(); }
+
+private:
+    static QPlatformAccessibility* Platform() {
+        return QGuiApplicationPrivate::platformIntegration()->accessibility();
+    }
+    static void Record(QAccessibleEvent* event) {
+        QAccessibleInterface* accessible = event->accessibleInterface();
+        instance_->events_.push_back({event->type(), event->object(),
+                                      accessible ? accessible->text(QAccessible::Name) : QString(),
+                                      accessible ? accessible->role() : QAccessible::NoRole});
+    }
+    static inline EventRecorder* instance_ = nullptr;
+    QAccessible::UpdateHandler previous_ = nullptr;
+    std::vector<SeenEvent> events_;
+};
+
+class AccessibilityTest : public FormTest {
+protected:
+    std::vector<QLineEdit*> NumberBoxes() const {
+        return {form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit0, form_->Edit4,
+                form_->Edit5, form_->Edit6, form_->Edit7, form_->Edit00};
+    }
+    QList<QRadioButton*> TypeButtons() const {
+        return form_->RadioGroup1->findChildren<QRadioButton*>();
+    }
+    // Recalls a player of the pitcher type by typing the name into the selector.
+    void RecallPitcher() {
+        QLineEdit* text = form_->ComboBox1->lineEdit();
+        form_->ComboBox1->setFocus();
+        text->selectAll();
+        QTest::keyClick(text, Qt::Key_Delete);
+        TypeInto(text, QStringLiteral("pitcher"));
+        ASSERT_EQ(form_->RadioGroup1->ItemIndex(), 4);
+    }
+};
+
+TEST_F(AccessibilityTest, EveryNumberBoxIsSpokenUnlikeEveryOther) {
+    Open();
+    QSet<QString> spoken;
+    for (QLineEdit* box : NumberBoxes()) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const QString name = SpokenName(box);
+        EXPECT_FALSE(spoken.contains(name)) << "spoken like another box: " << name.toStdString();
+        spoken.insert(name);
+        EXPECT_GT(name.size(), 1) << "more than the one-character caption";
+    }
+    for (QLineEdit* total : {form_->Edit0, form_->Edit00}) {
+        EXPECT_TRUE(SpokenName(total).contains(QStringLiteral("合計")))
+            << total->objectName().toStdString() << " says it is a total";
+    }
+}
+
+TEST_F(AccessibilityTest, CaptionsAreStillDrawnAsOneCharacter) {
+    Open();
+    const std::pair<QLabel*, QString> captions[] = {
+        {form_->Label1, QStringLiteral("打")}, {form_->Label2, QStringLiteral("走")},
+        {form_->Label3, QStringLiteral("守")}, {form_->Label0, QStringLiteral("計")},
+        {form_->Label4, QStringLiteral("ミ")}, {form_->Label5, QStringLiteral("パ")},
+        {form_->Label6, QStringLiteral("走")}, {form_->Label7, QStringLiteral("守")},
+        {form_->Label00, QStringLiteral("計")}};
+    for (const auto& [label, caption] : captions) {
+        EXPECT_EQ(label->text(), caption);
+        EXPECT_TRUE(SpokenName(label->buddy()).startsWith(caption));
+    }
+}
+
+TEST_F(AccessibilityTest, TypeButtonsCarryTheFullTypeNames) {
+    Open();
+    const std::pair<QString, QString> types[] = {
+        {QStringLiteral("アベ(&1)"), QStringLiteral("アベレージヒッター")},
+        {QStringLiteral("スラ(&2)"), QStringLiteral("スラッガー")},
+        {QStringLiteral("スピ(&3)"), QStringLiteral("スピードスター")},
+        {QStringLiteral("守備(&4)"), QStringLiteral("守備職人")},
+        {QStringLiteral("投手(&5)"), QStringLiteral("投手")}};
+    const QList<QRadioButton*> buttons = TypeButtons();
+    ASSERT_EQ(buttons.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(buttons[i]->text(), types[i].first) << "drawn caption and mnemonic stay";
+        EXPECT_EQ(Text(buttons[i], QAccessible::Name), types[i].second);
+    }
+}
+
+// Tab and Shift+Tab into the group, after the focus was on another button than the one a recall
+// then checked.
+class TabIntoTypeGroupTest : public AccessibilityTest,
+                             public ::testing::WithParamInterface<Qt::Key> {};
+
+TEST_P(TabIntoTypeGroupTest, LandsOnTheCheckedButton) {
+    WriteFile(RosterPath(), "pitcher=5 1 2 3 4\r\n");
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    const QList<QRadioButton*> buttons = TypeButtons();
+    QTest::mouseClick(buttons[1], Qt::LeftButton);  // スラ, which takes the focus
+    ASSERT_EQ(QApplication::focusWidget(), buttons[1]);
+    RecallPitcher();
+
+    // Into the group from the output box (Tab wraps) or from the first count (Shift+Tab).
+    QWidget* from = GetParam() == Qt::Key_Tab ? static_cast<QWidget*>(form_->Memo1)
+                                              : static_cast<QWidget*>(form_->Edit1);
+    from->setFocus();
+    QTest::keyClick(from, GetParam());
+    EXPECT_EQ(QApplication::focusWidget(), buttons[4]);
+
+    // The arrow keys start from the checked button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), buttons[3]);
+    EXPECT_EQ(form_->RadioGroup1->ItemIndex(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TabIntoTypeGroupTest,
+                         ::testing::Values(Qt::Key_Tab, Qt::Key_Backtab), [](const auto& info) {
+                             return info.param == Qt::Key_Tab ? "Tab" : "ShiftTab";
+                         });
+
+TEST_F(AccessibilityTest, TabIntoTheGroupStopsOnlyOnce) {
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    form_->RadioGroup1->SetItemIndex(2);
+    form_->Edit1->setFocus();
+    QTest::keyClick(form_->Edit1, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), TypeButtons()[2]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form_->Edit1);
+}
+
+TEST_F(AccessibilityTest, SelectorKeepsItsNameAndGivesItsTextAsValue) {
+    WriteFile(RosterPath(), "pitcher=5 1 2 3 4\r\n");
+    Open();
+    EXPECT_EQ(Text(form_->ComboBox1, QAccessible::Name), QStringLiteral("選手選択"));
+    RecallPitcher();
+    EXPECT_EQ(Text(form_->ComboBox1, QAccessible::Name), QStringLiteral("選手選択"));
+    EXPECT_EQ(Text(form_->ComboBox1, QAccessible::Value), QStringLiteral("pitcher"));
+    QAccessibleInterface* selector = Accessible(form_->ComboBox1);
+    EXPECT_EQ(selector->role(), QAccessible::ComboBox);
+    ASSERT_EQ(selector->childCount(), 2);
+    EXPECT_EQ(selector->child(1)->object(), form_->ComboBox1->lineEdit());
+    EXPECT_EQ(selector->indexOfChild(selector->child(1)), 1);
+    EXPECT_EQ(selector->child(1)->text(QAccessible::Value), QStringLiteral("pitcher"))
+        << "a screen reader reads the text from the text field";
+    EXPECT_TRUE(selector->state().editable);
+    EXPECT_TRUE(selector->state().expandable);
+}
+
+class MenuCommandFocusTest : public AccessibilityTest,
+                             public ::testing::WithParamInterface<Qt::Key> {};
+
+TEST_P(MenuCommandFocusTest, ScreenReaderIsToldTheFocusStaysInTheBox) {
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    form_->Edit3->setFocus();
+    EventRecorder recorder;
+    QTest::keyClick(form_.get(), GetParam(), Qt::AltModifier);
+    ASSERT_EQ(QApplication::focusWidget(), form_->Edit3);
+    const std::vector<SeenEvent> focus = recorder.Of(QAccessible::Focus);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back().object, form_->Edit3)
+        << "the last focus told is " << focus.back().name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, MenuCommandFocusTest, ::testing::Values(Qt::Key_R, Qt::Key_C),
+                         [](const auto& info) {
+                             return info.param == Qt::Key_R ? "AltR" : "AltC";
+                         });
+
+// A screen reader that listens to the keys makes Qt post each key again after it has seen it;
+// the posted Alt press must not make the menu bar take the keyboard when Alt is released.
+TEST_F(AccessibilityTest, AltPressPostedAgainAfterAChordLeavesTheKeyboardInTheBox) {
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    form_->Edit3->setFocus();
+    QTest::keyPress(form_->Edit3, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyClick(form_->Edit3, Qt::Key_C, Qt::AltModifier);
+    QCoreApplication::postEvent(form_->Edit3,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier));
+    QCoreApplication::processEvents();
+    QTest::keyRelease(form_->Edit3, Qt::Key_Alt);
+    EXPECT_EQ(QApplication::focusWidget(), form_->Edit3);
+    QTest::keyClicks(QApplication::focusWidget(), "7");
+    EXPECT_EQ(form_->Edit3->text(), QStringLiteral("07"));
+}
+
+TEST_F(AccessibilityTest, MenuClickTellsTheFocusToo) {
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    form_->Edit5->setFocus();
+    EventRecorder recorder;
+    ChooseMenu(form_->RunR1);
+    const std::vector<SeenEvent> focus = recorder.Of(QAccessible::Focus);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back().object, form_->Edit5);
+}
+
+TEST_F(AccessibilityTest, NewReportIsAnnouncedWithoutMovingTheFocus) {
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    Type(form_->Edit1, "10");
+    Type(form_->Edit4, "80");
+    form_->Edit4->setFocus();
+    EventRecorder recorder;
+    QTest::keyClick(form_.get(), Qt::Key_R, Qt::AltModifier);
+
+    const std::vector<SeenEvent> shown = recorder.Of(QAccessible::ObjectShow);
+    std::vector<SeenEvent> notifications;
+    for (const SeenEvent& event : shown) {
+        if (event.role == QAccessible::Notification) {
+            notifications.push_back(event);
+        }
+    }
+    ASSERT_EQ(notifications.size(), 1u) << "one notification per report";
+    const QString said = notifications[0].name;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("計算しました。"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("アベレージヒッター"))) << said.toStdString();
+    QString report = MemoText();
+    report.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    EXPECT_EQ(said, QStringLiteral("計算しました。\n") + report.trimmed())
+        << "the whole new report";
+    EXPECT_EQ(QApplication::focusWidget(), form_->Edit4);
+
+    // The focus told after the command comes before the report, so the report is not cut off.
+    EXPECT_EQ(recorder.Of(QAccessible::Focus).back().object, form_->Edit4);
+
+    recorder.Clear();
+    ClickCalculate();
+    EXPECT_EQ(recorder.Of(QAccessible::ObjectShow).size(), 1u) << "every report is announced";
+}
+
+TEST_F(AccessibilityTest, AnnouncerTakesNoSpaceAndIsSilentUntilTheFirstReport) {
+    EventRecorder recorder;
+    Open();
+    auto* announcer = form_->findChild<Announcer*>();
+    ASSERT_NE(announcer, nullptr);
+    EXPECT_TRUE(announcer->size().isEmpty());
+    EXPECT_EQ(announcer->focusPolicy(), Qt::NoFocus);
+    for (const SeenEvent& event : recorder.Of(QAccessible::ObjectShow)) {
+        EXPECT_NE(event.role, QAccessible::Notification) << "showing the window announces nothing";
+    }
+}
+
+TEST(ReportAnnouncementTest, SaysWhatHappenedThenTheReportLines) {
+    EXPECT_EQ(ReportAnnouncement(QStringLiteral("a b\r\nc\r\n")),
+              QStringLiteral("計算しました。\na b\nc"));
+    EXPECT_EQ(ReportAnnouncement(QStringLiteral("x\ry")), QStringLiteral("計算しました。\nx\ny"));
+}
+
+}  // namespace
+}  // namespace tolvek::testing

@@ -1,0 +1,247 @@
+#!/usr/bin/python3
+"""What a screen reader gets from the built program over AT-SPI, on a real X display.
+
+Usage: accessibility_test.py PATH_TO_TOLVEK
+
+Each test starts the program afresh (its own data files in a temporary folder) on a private
+desktop (desktop_session.py), sends real keys with xdotool and reads the accessibility bus
+exactly as a screen reader does: names, relations, states, and the events it reacts to.
+"""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from desktop_session import Accessibility, DesktopSession  # noqa: E402
+
+PROGRAM = None
+TYPE_NAMES = ["アベレージヒッター", "スラッガー", "スピードスター", "守備職人", "投手"]
+# One stored player of the pitcher type (type code 5).
+PITCHER_ROSTER = b"pitcher=5 1 2 3 4\r\n"
+# Tab stops from the type group to the selector: the seven number boxes, the calculate button,
+# the name box.
+TABS_FROM_TYPES_TO_SELECTOR = 10
+
+
+def spoken_name(at, accessible):
+    """The name a screen reader speaks for a control: the names of the labels it is labelled by
+    when there are any (what Orca prefers), its own name otherwise."""
+    labels = at.labels_of(accessible)
+    if labels:
+        return " ".join(label.get_name() for label in labels)
+    return accessible.get_name()
+
+
+# One desktop for the whole run: the accessibility library talks to the first bus it meets.
+SESSION = None
+AT = None
+
+
+def setUpModule():
+    global SESSION, AT
+    SESSION = DesktopSession(PROGRAM).__enter__()
+    AT = Accessibility(SESSION)
+
+
+def tearDownModule():
+    SESSION.__exit__(None, None, None)
+
+
+class AccessibilityTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = SESSION
+        cls.at = AT
+
+    def start(self, roster=None):
+        self.session.data_files = {"tolvek.txt": roster} if roster else {}
+        self.at.events.clear()  # nothing of an earlier run of the program counts
+        self.session.start_program()
+        self.app = self.at.application()
+        self.session.activate()
+        # The window has the focus once its first control reports it.
+        self.at.wait_for_event("the first focus", type="focus:")
+        self.at.events.clear()
+
+    def tearDown(self):
+        self.session.stop_program()
+
+    def controls(self, role):
+        return self.at.descendants(self.app, role)
+
+    def number_boxes(self):
+        # The number boxes are the text fields that a caption labels.
+        return [box for box in self.controls("text") if self.at.labels_of(box)]
+
+    def type_buttons(self):
+        return self.controls("radio button")
+
+    def selector(self):
+        (combo,) = self.controls("combo box")
+        return combo
+
+    def focused(self, candidates):
+        focused = [c for c in candidates if self.at.has_state(c, self.at.Atspi.StateType.FOCUSED)]
+        return focused[0] if len(focused) == 1 else None
+
+    def recall_pitcher(self):
+        """From the type group, Tab to the selector and type the stored player's name."""
+        self.session.key(*["Tab"] * TABS_FROM_TYPES_TO_SELECTOR)
+        self.at.wait(lambda: self.focused([self.selector()]), "the focus on the selector")
+        self.session.xdotool("type", "--delay", "20", "pitcher")
+        pitcher = self.type_buttons()[4]
+        self.at.wait(lambda: self.at.has_state(pitcher, self.at.Atspi.StateType.CHECKED),
+                     "the recall to check the pitcher type")
+
+    # --- the tests ----------------------------------------------------------------------------
+
+    def test_every_number_box_is_spoken_unlike_every_other(self):
+        self.start()
+        boxes = self.number_boxes()
+        self.assertEqual(len(boxes), 9, "nine captioned number boxes")
+        spoken = [spoken_name(self.at, box) for box in boxes]
+        self.assertEqual(len(set(spoken)), 9, f"boxes spoken alike: {spoken}")
+        for name in spoken:
+            self.assertGreater(len(name), 1, f"more than the caption: {spoken}")
+        totals = [name for name in spoken if name.startswith("計")]
+        self.assertEqual(len(totals), 2, spoken)
+        for name in totals:
+            self.assertIn("合計", name, "a total says it is a total")
+
+    def test_type_buttons_carry_the_full_type_names(self):
+        self.start()
+        names = [button.get_name() for button in self.type_buttons()]
+        self.assertEqual(names, TYPE_NAMES)
+
+    def test_tab_into_the_types_after_a_recall_lands_on_the_checked_button(self):
+        self.start(PITCHER_ROSTER)
+        buttons = self.type_buttons()
+        self.session.key("alt+2")  # スラ takes the check and the focus
+        self.at.wait(lambda: self.focused(buttons) == buttons[1], "the focus on the second type")
+        self.recall_pitcher()
+        self.session.key("Tab", "Tab")  # to the output box, then round to the type group
+        landed = self.at.wait(lambda: self.focused(buttons), "the focus in the type group")
+        self.assertEqual(landed.get_name(), buttons[4].get_name())
+        self.assertTrue(self.at.has_state(landed, self.at.Atspi.StateType.CHECKED))
+
+    def test_selector_keeps_its_name_and_shows_its_text(self):
+        self.start(PITCHER_ROSTER)
+        self.assertEqual(self.selector().get_name(), "選手選択")
+        self.recall_pitcher()
+        selector = self.selector()
+        self.assertEqual(selector.get_name(), "選手選択")
+        (text,) = [child for child in self.at.descendants(selector, "text")]
+        self.assertEqual(self.at.text_of(text), "pitcher", "the text a screen reader reads")
+
+    def check_focus_after_menu_command(self, key, last_change):
+        self.session.key("Tab")  # from the type group to the first count
+        box = self.number_boxes()[0]
+        self.at.wait(lambda: self.focused([box]), "the focus on the first count")
+        self.at.events.clear()
+        self.session.key(key)
+        # The command's last visible change: every event sent before it has arrived by then.
+        self.at.wait_for_event("the command to run", type="object:text-changed:insert",
+                               **last_change)
+        focus = [e for e in self.at.events if e["type"] == "focus:"]
+        self.assertTrue(focus, "a focus event")
+        self.assertEqual((focus[-1]["role"], focus[-1]["name"]), ("text", box.get_name()),
+                         f"the screen reader is left on {focus[-1]}")
+
+    def test_calculate_from_the_menu_tells_where_the_focus_is(self):
+        self.start()
+        self.check_focus_after_menu_command("alt+r", {"name": "計算結果"})
+
+    def test_clear_from_the_menu_tells_where_the_focus_is(self):
+        self.start()
+        self.check_focus_after_menu_command("alt+c", {"data": "選手選択"})
+
+    def test_a_new_report_is_notified_without_moving_the_focus(self):
+        self.start()
+        self.session.key("Tab", "1", "2")  # 12 in the first count
+        box = self.number_boxes()[0]
+        self.at.wait(lambda: self.at.text_of(box) == "12", "the typed count")
+        self.at.events.clear()
+        self.session.key("alt+r")
+        index = self.at.wait_for_event("the notification", type="object:state-changed:showing",
+                                       role="notification", detail1=1)
+        said = self.at.events[index]["name"]
+        memo = [t for t in self.controls("text") if t.get_name() == "計算結果"][0]
+        report = self.at.text_of(memo).replace("\u2029", "\n").strip()
+        self.assertIn("12", report)
+        self.assertEqual(said, "計算しました。\n" + report)
+        self.assertTrue(self.at.has_state(box, self.at.Atspi.StateType.FOCUSED),
+                        "the focus stays in the box")
+        # A second report is notified again.
+        self.at.events.clear()
+        self.session.key("alt+r")
+        self.at.wait_for_event("the second notification", type="object:state-changed:showing",
+                               role="notification", detail1=1)
+
+
+    def test_alt_alone_still_gives_the_keyboard_to_the_menu_bar(self):
+        self.start()
+        self.session.key("alt")
+        self.at.wait_for_event("a menu item to take the keyboard", type="focus:",
+                               role="menu item")
+        box = self.number_boxes()[0]
+        self.session.key("Escape", "Tab")
+        self.at.wait(lambda: self.focused([box]), "Escape and Tab to reach the first count")
+
+class KeyListeningTest(AccessibilityTest):
+    """Everything again while a listener takes every key first, as a screen reader does: Qt
+    then holds each key back until the listener has seen it and posts it again."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.at.listen_to_keys()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.at.stop_listening_to_keys()
+
+    def test_keys_after_a_menu_command_go_where_the_focus_is(self):
+        self.start()
+        self.session.key("Tab")
+        box = self.number_boxes()[0]
+        self.at.wait(lambda: self.focused([box]), "the focus on the first count")
+        # After Tab the box's 0 is selected, so 5 replaces it; Clear leaves the caret after 0.
+        steps = (("alt+r", {"name": "計算結果"}, "5"), ("alt+c", {"data": "選手選択"}, "05"))
+        for command, last_change, expected in steps:
+            self.at.events.clear()
+            self.session.key(command)
+            self.at.wait_for_event(f"{command} to run", type="object:text-changed:insert",
+                                   **last_change)
+            before = self.at.text_of(box)
+            self.session.key("5")
+            # The 5 goes either into the box or into the menu bar, which then has the focus.
+            menu_bar = self.controls("menu bar")[0]
+            self.at.wait(lambda: self.at.text_of(box) != before
+                         or self.at.has_state(menu_bar, self.at.Atspi.StateType.FOCUSED),
+                         f"the 5 typed after {command} to arrive")
+            self.assertFalse(self.at.has_state(menu_bar, self.at.Atspi.StateType.FOCUSED),
+                             f"the menu bar took the keyboard after {command}")
+            self.at.wait(lambda: self.at.text_of(box) == expected, f"{expected} in the box")
+            self.assertTrue(self.at.has_state(box, self.at.Atspi.StateType.FOCUSED))
+        self.assertTrue(self.at.keys_seen, "the keys went through the listener")
+
+    def test_a_type_chosen_with_alt_leaves_the_keyboard_in_the_window(self):
+        self.start()
+        buttons = self.type_buttons()
+        self.session.key("alt+3")
+        self.at.wait(lambda: self.at.has_state(buttons[2], self.at.Atspi.StateType.CHECKED),
+                     "Alt+3 to check the third type")
+        self.session.key("Tab")
+        box = self.number_boxes()[0]
+        menu_bar = self.controls("menu bar")[0]
+        self.at.wait(lambda: self.focused([box, menu_bar]), "the focus on the box or the menu")
+        self.assertTrue(self.focused([box]), "Tab after Alt+3 goes on to the first count, "
+                        "not into the menu bar")
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    PROGRAM = sys.argv.pop(1)
+    unittest.main(verbosity=2)
