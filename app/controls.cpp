@@ -62,6 +62,11 @@ bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    // A button taking the focus makes itself the Tab stop; once the focus has left the button
+    // again, the checked one takes that place back.
+    if (event->type() == QEvent::FocusOut) {
+        MakeCheckedButtonTheTabStop();
+    }
     return QGroupBox::eventFilter(watched, event);
 }
 
@@ -128,9 +133,7 @@ void TRadioGroup::KeepTabOnCheckedButton() {
             MakeCheckedButtonTheTabStop();
         }
     });
-    for (QAbstractButton* button : buttons_->buttons()) {
-        button->installEventFilter(this);
-    }
+    // The focus leaving a button is seen by the group's event filter, installed on every button.
 }
 
 void TRadioGroup::MakeCheckedButtonTheTabStop() {
@@ -143,15 +146,6 @@ void TRadioGroup::MakeCheckedButtonTheTabStop() {
         button->setFocusPolicy(button == checked ? Qt::FocusPolicy(policy | Qt::TabFocus)
                                                  : Qt::FocusPolicy(policy & ~Qt::TabFocus));
     }
-}
-
-bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
-    // A button taking the focus makes itself the Tab stop; once the focus has left the button
-    // again, the checked one takes that place back.
-    if (event->type() == QEvent::FocusOut) {
-        MakeCheckedButtonTheTabStop();
-    }
-    return QGroupBox::eventFilter(watched, event);
 }
 
 // --- TComboBox --------------------------------------------------------------------------------

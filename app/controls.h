@@ -41,10 +41,8 @@ public:
     QAbstractButton* Item(int index) const;
 
 protected:
-    // An item's mnemonic (Alt+1 ... Alt+5) chooses the item at once.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-protected:
+    // An item's mnemonic (Alt+1 ... Alt+5) chooses the item at once; the focus leaving an item
+    // gives the Tab stop back to the checked one.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
