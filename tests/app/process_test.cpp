@@ -248,6 +248,24 @@ TEST_F(ProcessTest, PlayersStoredBeforeTheSessionEndsAreSaved) {
 }
 
 // A 200 KB roster that the file-size limit does not let be written.
+std::string LargeRoster();
+
+// The same when a file cannot be written: nobody is asked, the failure goes to the standard
+// error stream and the old file stays whole.
+TEST_F(ProcessTest, TheSessionsEndAsksNothingWhenASaveFails) {
+    const std::string roster = LargeRoster();
+    Write("tolvek.txt", roster);
+    Process driver;
+    driver.Start(Install(TOLVEK_SESSION_DRIVER), {"store:New:7"}, dir_.path(), 65536);
+    ASSERT_TRUE(driver.WaitForLine("ready"));
+    driver.Send("quit");
+    EXPECT_TRUE(driver.EndsNormally());
+    EXPECT_EQ(driver.Dialogs(), QStringList()) << "nobody is there to answer";
+    EXPECT_TRUE(driver.Errors().contains(QStringLiteral("ストリームへの書き込みエラー.")));
+    EXPECT_EQ(Read("tolvek.txt"), roster);
+    EXPECT_EQ(Read("tolvekf.txt"), BuiltInTemplateText());
+}
+
 std::string LargeRoster() {
     std::string text;
     for (int i = 0; text.size() < 200 * 1024; ++i) {
