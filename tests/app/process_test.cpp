@@ -466,6 +466,21 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnNameCase{"Settings", "x.ini", "x.ini", {"x.txt", "xf.txt"}}),
     [](const ::testing::TestParamInfo<OwnNameCase>& info) { return std::string(info.param.name); });
 
+// The program itself under such a name, ended by the terminate signal while its start-up report
+// is still open: the report is closed, the other files are written, the executable is not.
+TEST_F(ProcessTest, TerminateSignalWhileTheStartUpReportIsOpen) {
+    const QString program = Install(TOLVEK_PROGRAM, QStringLiteral("play.txt"));
+    const std::string original = ReadBytes(TOLVEK_PROGRAM);
+    Process tolvek;
+    tolvek.Start(program, {}, dir_.path());
+    ASSERT_TRUE(tolvek.WaitUntilCatching(SIGTERM));
+    tolvek.Signal(SIGTERM);
+    EXPECT_TRUE(tolvek.EndsNormally());
+    EXPECT_TRUE(Read("play.txt") == original) << "the executable was written";
+    EXPECT_EQ(Read("playf.txt"), BuiltInTemplateText());
+    EXPECT_TRUE(Exists(PathOf("play.ini")));
+}
+
 // Starts a program through an open descriptor of its file, so that its path can be one that
 // QProcess cannot spell (bytes that are not UTF-8) or that is too long to name at all.
 QString ThroughDescriptor(int fd) {
