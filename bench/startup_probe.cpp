@@ -25,9 +25,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     tolvek::SetUpApplication();
+    // Set up as the entry does, but not given the window: the probe ends its event loop with
+    // the window open, which the program takes for the end of the session (and saves).
     tolvek::SessionEnd sessionEnd;
     tolvek::TForm1 form(QString::fromLocal8Bit(argv[2]));
-    sessionEnd.Attach(&form);
     // The selector's entries show that the roster was loaded and listed.
     const int status = tolvek::bench::ShowUntilIdle(form, launchNs, form.ComboBox1->count());
     if (status == 0 && closeAfter && !form.close()) {
