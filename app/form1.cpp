@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <limits>
 #include <tuple>
 
 #include "app/accessibility.h"
@@ -358,34 +360,32 @@ void TForm1::ApplyWindowSettings() {
     }
     // A size larger than the screen (a hand-edited file, another screen) is cut to what the
     // screen shows; a window of any stored size would otherwise be allocated in full.
+    const QSize available = AvailableClientSize();
     if (settings.clientWidth) {
-        if (const int width = FitWidth(*settings.clientWidth); width >= kDesignClientWidth) {
+        if (const int width = std::min(*settings.clientWidth, available.width());
+            width >= kDesignClientWidth) {
             SetClientSize(width, Client()->height());
         }
     }
     if (settings.clientHeight) {
-        if (const int height = FitHeight(*settings.clientHeight); height >= kDesignClientHeight) {
+        if (const int height = std::min(*settings.clientHeight, available.height());
+            height >= kDesignClientHeight) {
             SetClientSize(Client()->width(), height);
         }
     }
 }
 
-int TForm1::FitWidth(int clientWidth) const {
-    const QScreen* shown = screen();
+QSize TForm1::AvailableClientSize() const {
+    // The screen the window stands on at its stored position; the frame and the menu bar take
+    // their part of the screen's available area.
+    const QScreen* shown = QGuiApplication::screenAt(geometry().center());
     if (shown == nullptr) {
-        return clientWidth;
+        shown = screen();
     }
-    const int extra = frameGeometry().width() - Client()->width();
-    return std::min(clientWidth, shown->availableGeometry().width() - extra);
-}
-
-int TForm1::FitHeight(int clientHeight) const {
-    const QScreen* shown = screen();
     if (shown == nullptr) {
-        return clientHeight;
+        return {std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
     }
-    const int extra = frameGeometry().height() - Client()->height();
-    return std::min(clientHeight, shown->availableGeometry().height() - extra);
+    return shown->availableGeometry().size() - (frameGeometry().size() - Client()->size());
 }
 
 void TForm1::LoadTemplate() {

@@ -145,9 +145,8 @@ private:
 
     void ReportFailure(const FileError& error);
     void ReportUnreadRest(const std::string& path);
-    // The stored window size, no larger than the screen's available area allows.
-    int FitWidth(int clientWidth) const;
-    int FitHeight(int clientHeight) const;
+    // The largest client size the screen's available area holds.
+    QSize AvailableClientSize() const;
 
     // What the window knows about one data file.
     struct DataFileState {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QSocketNotifier>
 
 #include "app/error_report.h"
@@ -70,9 +71,19 @@ SessionEnd::SessionEnd() {
     // The session manager asks for the data to be committed; what follows may be a kill.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &SessionEnd::Requested);
 #endif
-    // The event loop ends while the window is open: the platform quits the application (the
-    // session's end on some systems).
+    // The platform quits the application while the window is open (the session manager's
+    // request to end, on X11): the window would be asked to close as by the user, with
+    // questions nobody can answer any more.
+    qApp->installEventFilter(this);
+    // The event loop ends while the window is open by any other way.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &SessionEnd::ApplicationQuits);
+}
+
+bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        ApplicationQuits();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 SessionEnd::~SessionEnd() = default;

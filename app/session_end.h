@@ -25,6 +25,9 @@ public:
     // loop runs.
     void Attach(TForm1* form);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Requested();
     void ApplicationQuits();

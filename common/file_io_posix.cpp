@@ -79,14 +79,13 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Reads to the end or reports how it failed: false with errno set.
+// Reads to the end or reports how it failed: false with errno set. `expected` is the size the
+// file had when it was opened; it is read straight into place, and only a file that grew since
+// is read on in pieces (a read into spare room would cost a copy of a large roster).
 bool ReadAll(int fd, std::size_t expected, std::string& bytes) {
     bytes.resize(expected);
     std::size_t have = 0;
-    while (true) {
-        if (have == bytes.size()) {
-            bytes.resize(have + std::max<std::size_t>(4096, have / 2));  // the file grew
-        }
+    while (have < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
         if (n < 0) {
             if (errno == EINTR)
@@ -94,10 +93,23 @@ bool ReadAll(int fd, std::size_t expected, std::string& bytes) {
             return false;
         }
         if (n == 0) {
-            bytes.resize(have);
+            bytes.resize(have);  // the file shrank
             return true;
         }
         have += static_cast<std::size_t>(n);
+    }
+    char piece[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        bytes.append(piece, static_cast<std::size_t>(n));
     }
 }
 

@@ -248,6 +248,24 @@ TEST_F(ProcessTest, PlayersStoredBeforeTheSessionEndsAreSaved) {
 }
 
 // A 200 KB roster that the file-size limit does not let be written.
+std::string LargeRoster();
+
+// The same when a file cannot be written: nobody is asked, the failure goes to the standard
+// error stream and the old file stays whole.
+TEST_F(ProcessTest, TheSessionsEndAsksNothingWhenASaveFails) {
+    const std::string roster = LargeRoster();
+    Write("tolvek.txt", roster);
+    Process driver;
+    driver.Start(Install(TOLVEK_SESSION_DRIVER), {"store:New:7"}, dir_.path(), 65536);
+    ASSERT_TRUE(driver.WaitForLine("ready"));
+    driver.Send("quit");
+    EXPECT_TRUE(driver.EndsNormally());
+    EXPECT_EQ(driver.Dialogs(), QStringList()) << "nobody is there to answer";
+    EXPECT_TRUE(driver.Errors().contains(QStringLiteral("ストリームへの書き込みエラー.")));
+    EXPECT_EQ(Read("tolvek.txt"), roster);
+    EXPECT_EQ(Read("tolvekf.txt"), BuiltInTemplateText());
+}
+
 std::string LargeRoster() {
     std::string text;
     for (int i = 0; text.size() < 200 * 1024; ++i) {
@@ -447,6 +465,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OwnNameCase{"Roster", "play.txt", "play.txt", {"play.ini", "playf.txt"}},
                       OwnNameCase{"Settings", "x.ini", "x.ini", {"x.txt", "xf.txt"}}),
     [](const ::testing::TestParamInfo<OwnNameCase>& info) { return std::string(info.param.name); });
+
+// The program itself under such a name, ended by the terminate signal while its start-up report
+// is still open: the report is closed, the other files are written, the executable is not.
+TEST_F(ProcessTest, TerminateSignalWhileTheStartUpReportIsOpen) {
+    const QString program = Install(TOLVEK_PROGRAM, QStringLiteral("play.txt"));
+    const std::string original = ReadBytes(TOLVEK_PROGRAM);
+    Process tolvek;
+    tolvek.Start(program, {}, dir_.path());
+    ASSERT_TRUE(tolvek.WaitUntilCatching(SIGTERM));
+    tolvek.Signal(SIGTERM);
+    EXPECT_TRUE(tolvek.EndsNormally());
+    EXPECT_TRUE(Read("play.txt") == original) << "the executable was written";
+    EXPECT_EQ(Read("playf.txt"), BuiltInTemplateText());
+    EXPECT_TRUE(Exists(PathOf("play.ini")));
+}
 
 // Starts a program through an open descriptor of its file, so that its path can be one that
 // QProcess cannot spell (bytes that are not UTF-8) or that is too long to name at all.
