@@ -90,6 +90,7 @@ TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
     LimitOuterSize();
     SetTabOrder();
     ConnectEvents();
+    CreateSelectorCommands();
     FormCreate();
 }
 
@@ -663,12 +664,13 @@ bool TForm1::SaveRoster() {
         }
         // A file that another instance of the program, or the user, changed since it was read
         // (or that could not be read then) is not overwritten: its current lines come first,
-        // then the players stored in this session that it does not hold yet.
+        // with this session's removals and overwrites carried over, then the players stored in
+        // this session that it does not hold yet.
         const std::optional<FileStamp> now = StampOf(files_.roster);
         if (now && (rosterFile_.unreadable || now != rosterFile_.read)) {
             Roster merged;
             merged.LoadFromFile(files_.roster);
-            merged.AddPlayersStoredIn(*roster_);
+            MergeSession(merged, *roster_);
             merged.SaveToFile(files_.roster);
             *roster_ = std::move(merged);
             rosterFile_.unreadable = false;
@@ -676,6 +678,7 @@ bool TForm1::SaveRoster() {
         } else {
             roster_->SaveToFile(files_.roster);
         }
+        roster_->ForgetEdits();  // the file holds them now
         rosterFile_.read = StampOf(files_.roster);
         return true;
     } catch (const FileError& error) {

@@ -98,6 +98,10 @@ private slots:
     void Edit4Change();
     void Memo1KeyDown(int& key, Qt::KeyboardModifiers shift);
     void Memo1KeyPress(QChar& key);
+    // The selector's context menu (roster_commands.cpp).
+    void ShowSelectorMenu(const QPoint& position);
+    void DeletePlayer();
+    void OverwritePlayer();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -132,6 +136,13 @@ private:
     // What the user chose after a file could not be saved at close.
     enum class AfterFailedSave { Retry, CloseWithoutSaving, KeepOpen };
     AfterFailedSave AskAfterFailedSave();
+
+    // The selector's context menu: commands for the stored player its text names.
+    void CreateSelectorCommands();
+    // The line a recall of the selector's text reads; none when no stored player has that name.
+    std::optional<std::size_t> SelectedPlayer() const;
+    QAction* DeletePlayerD1 = nullptr;
+    QAction* OverwriteU1 = nullptr;
 
     void ArrangeControls();
     // Moves the window to the one stored edge, keeping the other where the system placed it.
