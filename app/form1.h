@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "calc/report.h"
 #include "common/data_files.h"
 #include "common/file_io.h"
 #include "common/string_list.h"
@@ -102,6 +103,9 @@ private slots:
     void ShowSelectorMenu(const QPoint& position);
     void DeletePlayer();
     void OverwritePlayer();
+    // The output box's context menu (template_dialog.cpp).
+    void ShowMemoMenu(const QPoint& position);
+    void EditTemplate();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -143,6 +147,12 @@ private:
     std::optional<std::size_t> SelectedPlayer() const;
     QAction* DeletePlayerD1 = nullptr;
     QAction* OverwriteU1 = nullptr;
+
+    // The output box's context menu: the template editor. Its OK writes the file at once.
+    void CreateTemplateCommand();
+    ReportValues PreviewValues() const;
+    bool SaveEditedTemplate(const TStringList& lines);
+    QAction* EditTemplateT1 = nullptr;
 
     void ArrangeControls();
     // Moves the window to the one stored edge, keeping the other where the system placed it.
