@@ -3,13 +3,13 @@
 // roster at once; the file receives them at close, like a stored player.
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <functional>
 
+#include "app/context_menu_keys.h"
 #include "app/controls.h"
 #include "app/cp932.h"
 #include "app/form1.h"
@@ -19,36 +19,6 @@
 
 namespace tolvek {
 namespace {
-
-// The keys that ask for a context menu from the keyboard: the Menu key and Shift+F10. Not
-// every platform turns them into a context menu request for the focused widget.
-class ContextMenuKeys : public QObject {
-public:
-    ContextMenuKeys(QWidget* watched, std::function<void()> show)
-        : QObject(watched), show_(std::move(show)) {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) {
-            return QObject::eventFilter(watched, event);
-        }
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const auto held = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                                              Qt::AltModifier | Qt::MetaModifier);
-        const bool menuKey = key->key() == Qt::Key_Menu && held == Qt::NoModifier;
-        const bool shiftF10 = key->key() == Qt::Key_F10 && held == Qt::ShiftModifier;
-        if (!menuKey && !shiftF10) {
-            return QObject::eventFilter(watched, event);
-        }
-        show_();
-        return true;
-    }
-
-private:
-    std::function<void()> show_;
-};
 
 // Cleans an ability box as the calculation does before a player is stored: text that does not
 // read, or reads negative, becomes "0"; anything else stays as typed.

@@ -1,5 +1,6 @@
 #include "app/template_dialog.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/context_menu_keys.h"
 #include "app/controls.h"
 #include "app/cp932.h"
 #include "app/error_report.h"
@@ -157,9 +159,14 @@ void TForm1::CreateTemplateCommand() {
     connect(EditTemplateT1, &QAction::triggered, this, &TForm1::EditTemplate);
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo1, &QPlainTextEdit::customContextMenuRequested, this, &TForm1::ShowMemoMenu);
+    new ContextMenuKeys(Memo1, [this] { ShowMemoMenu(Memo1->cursorRect().center()); });
 }
 
 void TForm1::ShowMemoMenu(const QPoint& position) {
+    // A platform that turns the Menu key into a request of its own asks a second time.
+    if (QApplication::activePopupWidget() != nullptr) {
+        return;
+    }
     QMenu* menu = Memo1->createStandardContextMenu(position);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();

@@ -75,6 +75,27 @@ protected:
     }
 };
 
+TEST_F(TemplateDialogTest, TheMenuKeyAndShiftF10OpenTheMenuWithTheCommandLast) {
+    Open();
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Menu, Qt::NoModifier},
+                                                              {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        form_->Memo1->setFocus();
+        QTest::keyClick(form_->Memo1, key, modifiers);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&menu] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr && menu->isVisible();
+        })) << "key "
+            << key;
+        EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("テンプレートを編集(&T)..."));
+        EXPECT_TRUE(menu->actions().last()->isEnabled());
+        menu->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+    EXPECT_EQ(form_->Memo1->toPlainText(), QString()) << "the keys typed nothing";
+}
+
 TEST_F(TemplateDialogTest, OkWritesTheFileAtOnceAndTheNextReportUsesIt) {
     WriteFile(TemplatePath(), "[name] old\n");
     Open();
