@@ -218,6 +218,24 @@ TEST_F(TemplateDialogTest, AnUnreadableFileIsOverwrittenOnlyWhenTheUserConfirms)
     EXPECT_EQ(ReadFile(TemplatePath()), "new [name]\r\n") << "and the close keeps it";
 }
 
+TEST_F(TemplateDialogTest, AFailedWriteIsReportedAndTheDialogKeepsTheText) {
+    WriteFile(TemplatePath(), "[name] old\r\n");
+    Open();
+    FailOn(FileOperation::Replace, TemplatePath());
+    dialogs_->Expect("OK");
+    EditTemplate([this](TemplateDialog& dialog) {
+        dialog.Editor->setPlainText(QStringLiteral("[name] new"));
+        Press(dialog, QDialogButtonBox::Ok);
+        ASSERT_EQ(dialogs_->Seen().size(), 1u);
+        EXPECT_TRUE(dialogs_->Seen()[0].text.contains(QString::fromStdString(TemplatePath())));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(ReadFile(TemplatePath()), "[name] old\r\n");
+        HealFiles();
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(ReadFile(TemplatePath()), "[name] new\r\n");
+}
+
 // Saving from the dialog would drop what follows a NUL byte in the file: asked first, too.
 TEST_F(TemplateDialogTest, AFileWithANulByteIsOverwrittenOnlyWhenTheUserConfirms) {
     const std::string held = std::string("[name] x\r\n\0hidden\r\n", 19);
