@@ -706,8 +706,9 @@ bool TForm1::SaveTemplate() {
     if (executable_.empty() || templateFile_.isProgram || templateFile_.unreadable) {
         return true;  // the file that could not be read keeps its contents
     }
-    // The template is never edited in the window: a file that changed since it was read (the
-    // user edited it, or another instance wrote it) is the newer one and is left as it is.
+    // The template editor writes the file at once, so the close has nothing newer to add: a
+    // file that changed since it was read or written (the user edited it, or another instance
+    // wrote it) is the newer one and is left as it is.
     if (const std::optional<FileStamp> now = StampOf(files_.templ);
         now && now != templateFile_.read) {
         return true;
