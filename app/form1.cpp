@@ -94,6 +94,8 @@ TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
     LimitOuterSize();
     SetTabOrder();
     ConnectEvents();
+    CreateSelectorCommands();
+    CreateTemplateCommand();
     FormCreate();
 }
 
@@ -674,12 +676,13 @@ bool TForm1::SaveRoster() {
         }
         // A file that another instance of the program, or the user, changed since it was read
         // (or that could not be read then) is not overwritten: its current lines come first,
-        // then the players stored in this session that it does not hold yet.
+        // with this session's removals and overwrites carried over, then the players stored in
+        // this session that it does not hold yet.
         const std::optional<FileStamp> now = StampOf(files_.roster);
         if (now && (rosterFile_.unreadable || now != rosterFile_.read)) {
             Roster merged;
             merged.LoadFromFile(files_.roster);
-            merged.AddPlayersStoredIn(*roster_);
+            MergeSession(merged, *roster_);
             merged.SaveToFile(files_.roster);
             *roster_ = std::move(merged);
             rosterFile_.unreadable = false;
@@ -687,6 +690,7 @@ bool TForm1::SaveRoster() {
         } else {
             roster_->SaveToFile(files_.roster);
         }
+        roster_->ForgetEdits();  // the file holds them now
         rosterFile_.read = StampOf(files_.roster);
         return true;
     } catch (const FileError& error) {
@@ -713,8 +717,9 @@ bool TForm1::SaveTemplate() {
     if (executable_.empty() || templateFile_.isProgram || templateFile_.unreadable) {
         return true;  // the file that could not be read keeps its contents
     }
-    // The template is never edited in the window: a file that changed since it was read (the
-    // user edited it, or another instance wrote it) is the newer one and is left as it is.
+    // The template editor writes the file at once, so the close has nothing newer to add: a
+    // file that changed since it was read or written (the user edited it, or another instance
+    // wrote it) is the newer one and is left as it is.
     if (const std::optional<FileStamp> now = StampOf(files_.templ);
         now && now != templateFile_.read) {
         return true;

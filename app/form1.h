@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "calc/report.h"
 #include "common/data_files.h"
 #include "common/file_io.h"
 #include "common/string_list.h"
@@ -99,6 +100,13 @@ private slots:
     void Edit4Change();
     void Memo1KeyDown(int& key, Qt::KeyboardModifiers shift);
     void Memo1KeyPress(QChar& key);
+    // The selector's context menu (roster_commands.cpp).
+    void ShowSelectorMenu(const QPoint& position);
+    void DeletePlayer();
+    void OverwritePlayer();
+    // The output box's context menu (template_dialog.cpp).
+    void ShowMemoMenu(const QPoint& position);
+    void EditTemplate();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -133,6 +141,19 @@ private:
     // What the user chose after a file could not be saved at close.
     enum class AfterFailedSave { Retry, CloseWithoutSaving, KeepOpen };
     AfterFailedSave AskAfterFailedSave();
+
+    // The selector's context menu: commands for the stored player its text names.
+    void CreateSelectorCommands();
+    // The line a recall of the selector's text reads; none when no stored player has that name.
+    std::optional<std::size_t> SelectedPlayer() const;
+    QAction* DeletePlayerD1 = nullptr;
+    QAction* OverwriteU1 = nullptr;
+
+    // The output box's context menu: the template editor. Its OK writes the file at once.
+    void CreateTemplateCommand();
+    ReportValues PreviewValues() const;
+    bool SaveEditedTemplate(const TStringList& lines);
+    QAction* EditTemplateT1 = nullptr;
 
     void ArrangeControls();
     // Moves the window to the one stored edge, keeping the other where the system placed it.

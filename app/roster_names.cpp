@@ -40,6 +40,36 @@ void RosterNames::Add(std::size_t line) {
     endInsertRows();
 }
 
+void RosterNames::Remove(std::size_t line, const std::function<void()>& remove) {
+    if (!roster_ || line >= lines_) {
+        remove();  // a line not looked at yet has no entry
+        return;
+    }
+    // An unlisted line is the one of its run in `unlisted_` at its own position: the entry at j
+    // stands for line j + unlisted_[j], which grows with j.
+    const auto unlisted = std::partition_point(
+        unlisted_.begin(), unlisted_.end(), [this, line](const std::uint32_t& before) {
+            return static_cast<std::size_t>(&before - unlisted_.data()) + before < line;
+        });
+    if (unlisted != unlisted_.end() &&
+        static_cast<std::size_t>(unlisted - unlisted_.begin()) + *unlisted == line) {
+        remove();
+        unlisted_.erase(unlisted);
+        --lines_;
+        return;
+    }
+    const int row = static_cast<int>(line - static_cast<std::size_t>(unlisted - unlisted_.begin()));
+    beginRemoveRows({}, row, row);
+    remove();
+    // The unlisted lines after it have one listed line fewer before them.
+    for (auto later = unlisted; later != unlisted_.end(); ++later) {
+        --*later;
+    }
+    --rows_;
+    --lines_;
+    endRemoveRows();
+}
+
 void RosterNames::Note(std::size_t line) {
     if (DisplayName(roster_->Line(line))) {
         ++rows_;

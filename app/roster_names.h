@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tolvek {
@@ -19,6 +20,9 @@ public:
     void Reset(const Roster* roster);
     // Lists one more line, at the end, if it has a name. Lines are added in roster order.
     void Add(std::size_t line);
+    // Runs `remove`, which takes line `line` out of the roster, and follows it: the line's entry,
+    // if it is listed, leaves the list, and the later lines move up.
+    void Remove(std::size_t line, const std::function<void()>& remove);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -119,6 +119,9 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
     return line.substr(0, eq);
 }
 
+// A slot whose line was removed: probing goes on past it.
+constexpr std::uint32_t kRemovedSlot = 0xFFFFFFFF;
+
 std::size_t SlotCountFor(std::size_t lines) {
     return std::max<std::size_t>(16, std::bit_ceil(lines * 2));
 }
@@ -161,6 +164,7 @@ void Roster::Load(std::string text) {
     starts_ = std::move(starts);
     loaded_ = count;
     appended_.clear();
+    edits_.clear();
     unread_ = std::move(unread);
     Rehash(SlotCountFor(Count()));
 }
@@ -179,6 +183,7 @@ void Roster::Assign(const TStringList& lines) {
     starts_ = std::move(starts);
     loaded_ = lines.Count();
     appended_.clear();
+    edits_.clear();
     unread_.clear();
     Rehash(SlotCountFor(Count()));
 }
@@ -250,6 +255,9 @@ std::optional<std::size_t> Roster::Find(std::string_view name) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = std::hash<std::string_view>{}(name)&mask; slots_[slot] != 0;
          slot = (slot + 1) & mask) {
+        if (slots_[slot] == kRemovedSlot) {
+            continue;
+        }
         const std::size_t line = slots_[slot] - 1;
         if (KeyOf(Line(line)) == name) {
             return line;
@@ -266,6 +274,75 @@ std::size_t Roster::Append(std::string line) {
         Index(Count() - 1);
     }
     return Count() - 1;
+}
+
+void Roster::Remove(std::size_t index) {
+    const std::optional<std::string_view> name = KeyOf(Line(index));
+    const std::optional<std::string> key = name ? std::optional<std::string>(*name) : std::nullopt;
+    if (index >= loaded_) {
+        appended_.erase(appended_.begin() + static_cast<std::ptrdiff_t>(index - loaded_));
+    } else {
+        edits_.push_back({std::string(Line(index)), std::nullopt});
+        const std::uint64_t begin = starts_[index];
+        const std::uint64_t size = starts_[index + 1] - begin;
+        text_.erase(begin, size);
+        starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(index));
+        for (std::size_t i = index; i < starts_.size(); ++i) {
+            starts_[i] -= size;
+        }
+        --loaded_;
+    }
+    Unindex(index, key);
+}
+
+void Roster::Unindex(std::size_t removed, const std::optional<std::string>& key) {
+    // Every later line has moved up by one. Hashing every name again would cost as much as a
+    // load; one pass over the slots is far cheaper on a large roster.
+    std::optional<std::size_t> removedSlot;
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+        std::uint32_t& value = slots_[slot];
+        if (value == 0 || value == kRemovedSlot) {
+            continue;
+        }
+        if (value - 1 > removed) {
+            --value;
+        } else if (value - 1 == removed) {
+            removedSlot = slot;
+        }
+    }
+    if (!removedSlot) {
+        return;  // an earlier line had its name, or it had none
+    }
+    // The name now belongs to the next line that has it, if any. A removed slot keeps the
+    // probe chains of other names unbroken.
+    slots_[*removedSlot] = kRemovedSlot;
+    for (std::size_t line = removed; line < Count(); ++line) {
+        if (KeyOf(Line(line)) == key) {
+            slots_[*removedSlot] = static_cast<std::uint32_t>(line + 1);
+            return;
+        }
+    }
+}
+
+void Roster::Replace(std::size_t index, std::string line) {
+    const std::string original(Line(index));
+    if (index >= loaded_) {
+        appended_[index - loaded_] = line;
+    } else {
+        edits_.push_back({original, line});
+        const std::uint64_t begin = starts_[index];
+        const std::uint64_t oldSize = starts_[index + 1] - begin - 2;
+        text_.replace(begin, oldSize, line);
+        // Unsigned arithmetic wraps, so a shorter line shifts the later starts back.
+        const std::uint64_t shift = line.size() - oldSize;
+        for (std::size_t i = index + 1; i < starts_.size(); ++i) {
+            starts_[i] += shift;
+        }
+    }
+    // The index maps names to lines: only a line under a new name needs a new index.
+    if (KeyOf(original) != KeyOf(Line(index))) {
+        Rehash(SlotCountFor(Count()));
+    }
 }
 
 std::optional<std::size_t> Roster::Scan(std::string_view name) const {
@@ -290,7 +367,7 @@ void Roster::Index(std::size_t line, std::string_view name, std::size_t hash) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t slot = hash & mask;
     for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        if (KeyOf(Line(slots_[slot] - 1)) == name) {
+        if (slots_[slot] != kRemovedSlot && KeyOf(Line(slots_[slot] - 1)) == name) {
             return;  // an earlier line keeps the name
         }
     }

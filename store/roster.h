@@ -11,6 +11,7 @@
 
 #include "common/file_io.h"
 #include "common/string_list.h"
+#include "store/roster_edits.h"
 
 namespace tolvek {
 
@@ -105,10 +106,22 @@ public:
     // Appends a line. Returns its index.
     std::size_t Append(std::string line);
 
+    // Removes a line; the lines after it move up by one.
+    void Remove(std::size_t index);
+    // Gives a line new text (one line: no line break, no NUL byte).
+    void Replace(std::size_t index, std::string line);
+
+    // The removals and replacements of lines that were read, in order, since the last load or
+    // ForgetEdits(); lines appended since the load change Appended() instead.
+    const std::vector<RosterEdit>& Edits() const { return edits_; }
+    // Once the file holds the edits, a later merge must not apply them again.
+    void ForgetEdits() { edits_.clear(); }
+
 private:
     void Index(std::size_t line);
     void Index(std::size_t line, std::string_view name, std::size_t hash);
     void Rehash(std::size_t slotCount);
+    void Unindex(std::size_t removed, const std::optional<std::string>& key);
     std::optional<std::size_t> Scan(std::string_view name) const;
 
     std::string text_;                      // the loaded lines, each followed by CR LF
@@ -116,7 +129,8 @@ private:
     std::size_t loaded_ = 0;                // lines in text_
     std::vector<std::string> appended_;     // lines added since; few, so kept apart
     std::string unread_;                    // the loaded text from its first NUL byte on
-    std::vector<std::uint32_t> slots_;      // line index + 1; 0 marks an empty slot
+    std::vector<RosterEdit> edits_;
+    std::vector<std::uint32_t> slots_;  // line index + 1; 0 marks an empty slot
     std::size_t used_ = 0;
 };
 

@@ -49,9 +49,15 @@ void DialogWatcher::Poll() {
     if (!box || !box->isVisible()) {
         return;
     }
-    SeenDialog seen{box->windowTitle(), box->text(), box->icon(), {}, box->font()};
+    SeenDialog seen{box->windowTitle(), box->text(), box->icon(), {}, box->font(), {}, {}};
     for (QAbstractButton* button : box->buttons()) {
         seen.buttons << button->text();
+    }
+    if (box->defaultButton()) {
+        seen.defaultButton = box->defaultButton()->text();
+    }
+    if (box->escapeButton()) {
+        seen.escapeButton = box->escapeButton()->text();
     }
     seen_.push_back(seen);
     if (expected_.empty()) {

@@ -45,6 +45,8 @@ struct SeenDialog {
     QMessageBox::Icon icon;
     QStringList buttons;
     QFont font;
+    QString defaultButton;  // what Enter chooses
+    QString escapeButton;   // what Escape chooses
 };
 
 // Answers modal message boxes while a test runs. Each expected box is answered by clicking

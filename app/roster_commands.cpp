@@ -1,0 +1,124 @@
+// The player selector's context menu: removing the stored player the selector names, and
+// overwriting that player's type and abilities with what the window shows. Both change the
+// roster at once; the file receives them at close, like a stored player.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <functional>
+
+#include "app/context_menu_keys.h"
+#include "app/controls.h"
+#include "app/cp932.h"
+#include "app/form1.h"
+#include "app/roster_names.h"
+#include "calc/calculation.h"
+#include "store/roster.h"
+
+namespace tolvek {
+namespace {
+
+// Cleans an ability box as the calculation does before a player is stored: text that does not
+// read, or reads negative, becomes "0"; anything else stays as typed.
+void CleanAbilityBox(QLineEdit* box) {
+    if (const CleanNumber number = Clean(TextOf(box)); number.boxText) {
+        SetText(box, *number.boxText);
+    }
+}
+
+bool ConfirmDeletion(QWidget* parent, const QString& name) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tolvek"),
+                    QStringLiteral("「%1」を名簿から削除しますか?").arg(name),
+                    QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+    // Removing cannot be undone: Enter and Escape keep the player.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+}  // namespace
+
+void TForm1::CreateSelectorCommands() {
+    DeletePlayerD1 = new QAction(QStringLiteral("選手を削除(&D)"), this);
+    DeletePlayerD1->setObjectName(QStringLiteral("DeletePlayerD1"));
+    OverwriteU1 = new QAction(QStringLiteral("能力を上書き保存(&U)"), this);
+    OverwriteU1->setObjectName(QStringLiteral("OverwriteU1"));
+    connect(DeletePlayerD1, &QAction::triggered, this, &TForm1::DeletePlayer);
+    connect(OverwriteU1, &QAction::triggered, this, &TForm1::OverwritePlayer);
+
+    QLineEdit* text = ComboBox1->lineEdit();
+    text->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(text, &QLineEdit::customContextMenuRequested, this, &TForm1::ShowSelectorMenu);
+    new ContextMenuKeys(text, [this, text] {
+        ShowSelectorMenu(text->inputMethodQuery(Qt::ImCursorRectangle).toRect().bottomLeft());
+    });
+}
+
+void TForm1::ShowSelectorMenu(const QPoint& position) {
+    // A platform that turns the Menu key into a request of its own asks a second time.
+    if (QApplication::activePopupWidget() != nullptr) {
+        return;
+    }
+    QLineEdit* text = ComboBox1->lineEdit();
+    QMenu* menu = text->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* firstEditingItem = menu->actions().value(0);
+    menu->insertAction(firstEditingItem, DeletePlayerD1);
+    menu->insertAction(firstEditingItem, OverwriteU1);
+    menu->insertSeparator(firstEditingItem);
+    const bool stored = SelectedPlayer().has_value();
+    DeletePlayerD1->setEnabled(stored);
+    OverwriteU1->setEnabled(stored);
+    menu->popup(text->mapToGlobal(position));
+}
+
+std::optional<std::size_t> TForm1::SelectedPlayer() const {
+    // The line a recall of the selector's text would read.
+    const std::string name = ComboBox1->Text();
+    if (name.empty() || !roster_) {
+        return std::nullopt;
+    }
+    return roster_->Find(name);
+}
+
+void TForm1::DeletePlayer() {
+    const std::optional<std::size_t> line = SelectedPlayer();
+    if (!line || !ConfirmDeletion(this, FromCp932(ComboBox1->Text()))) {
+        return;
+    }
+    const QString text = ComboBox1->currentText();
+    names_->Remove(*line, [this, &line] { roster_->Remove(*line); });
+    // Qt moves the selection to a neighbouring entry when the selected one goes. The selector
+    // keeps its text and stands on no other player; setting them recalls nothing.
+    const int index = ComboBox1->currentIndex();
+    if (ComboBox1->currentText() != text || (index >= 0 && ComboBox1->itemText(index) != text)) {
+        ComboBox1->setCurrentIndex(-1);
+        ComboBox1->setEditText(text);
+    }
+}
+
+void TForm1::OverwritePlayer() {
+    const std::optional<std::size_t> line = SelectedPlayer();
+    if (!line) {
+        return;
+    }
+    // Written as a calculation stores a new player: the ability boxes cleaned first, so that an
+    // empty box or one holding a blank cannot shift the fields of the line.
+    for (QLineEdit* box : {Edit4, Edit5, Edit6, Edit7}) {
+        CleanAbilityBox(box);
+    }
+    const std::string before(roster_->Line(*line));
+    roster_->Replace(*line, PlayerLine(ComboBox1->Text(), RadioGroup1->ItemIndex(), TextOf(Edit4),
+                                       TextOf(Edit5), TextOf(Edit6), TextOf(Edit7)));
+    if (DisplayName(before) != DisplayName(roster_->Line(*line))) {
+        ListRoster();
+    }
+}
+
+}  // namespace tolvek

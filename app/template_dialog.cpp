@@ -1,0 +1,242 @@
+#include "app/template_dialog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/context_menu_keys.h"
+#include "app/controls.h"
+#include "app/cp932.h"
+#include "app/error_report.h"
+#include "app/fonts.h"
+#include "app/form1.h"
+#include "calc/calculation.h"
+#include "calc/player_type.h"
+#include "calc/report.h"
+#include "common/file_error.h"
+#include "common/file_io.h"
+#include "store/roster.h"
+
+namespace tolvek {
+namespace {
+
+// In the order the report fills them.
+const char* const kPlaceholders[] = {"[name]", "[type]", "[bat]", "[run]", "[def]", "[m0]",
+                                     "[p0]",   "[r0]",   "[d0]",  "[m1]",  "[p1]",  "[r1]",
+                                     "[d1]",   "[m2]",   "[p2]",  "[r2]",  "[d2]"};
+
+// The editor shows each line followed by a line break, so that a last empty line survives.
+QString EditableText(const TStringList& lines) {
+    QString text = FromCp932(lines.Text());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+}  // namespace
+
+std::optional<QString> FirstCharacterNotSaveable(const QString& text) {
+    for (const char32_t code : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&code, 1);
+        if (code == 0 || (code != U'?' && ToCp932(character) == "?")) {
+            return character;
+        }
+    }
+    return std::nullopt;
+}
+
+TemplateDialog::TemplateDialog(const TStringList& lines, Fill fill, Save save, QWidget* parent)
+    : QDialog(parent), fill_(std::move(fill)), save_(std::move(save)) {
+    setWindowTitle(QStringLiteral("テンプレートの編集"));
+    Editor = new QPlainTextEdit(this);
+    Editor->setObjectName(QStringLiteral("Editor"));
+    Editor->setFont(ControlFont());
+    Editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Editor->setTabChangesFocus(true);
+    Editor->setPlainText(EditableText(lines));
+    Editor->setAccessibleName(QStringLiteral("テンプレート"));
+
+    Placeholders = new QListWidget(this);
+    Placeholders->setObjectName(QStringLiteral("Placeholders"));
+    for (const char* placeholder : kPlaceholders) {
+        Placeholders->addItem(QString::fromLatin1(placeholder));
+    }
+    Placeholders->setAccessibleName(QStringLiteral("差し込み項目"));
+    Placeholders->setMaximumWidth(Placeholders->sizeHintForColumn(0) * 2 + 24);
+    auto* insert = new QPushButton(QStringLiteral("挿入(&I)"), this);
+    insert->setObjectName(QStringLiteral("Insert"));
+    insert->setAutoDefault(false);
+
+    Preview = new QPlainTextEdit(this);
+    Preview->setObjectName(QStringLiteral("Preview"));
+    Preview->setFont(ControlFont());
+    Preview->setReadOnly(true);
+    Preview->setTabChangesFocus(true);
+    Preview->setAccessibleName(QStringLiteral("プレビュー"));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+
+    auto* editorLabel = new QLabel(QStringLiteral("テンプレート(&E)"), this);
+    editorLabel->setBuddy(Editor);
+    auto* previewLabel = new QLabel(QStringLiteral("プレビュー(&P)"), this);
+    previewLabel->setBuddy(Preview);
+    auto* side = new QVBoxLayout;
+    side->addWidget(Placeholders);
+    side->addWidget(insert);
+    auto* top = new QHBoxLayout;
+    top->addWidget(Editor, 1);
+    top->addLayout(side);
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(editorLabel);
+    page->addLayout(top, 2);
+    page->addWidget(previewLabel);
+    page->addWidget(Preview, 1);
+    page->addWidget(buttons);
+    resize(560, 420);
+
+    connect(Editor, &QPlainTextEdit::textChanged, this, &TemplateDialog::ShowPreview);
+    connect(Placeholders, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { InsertPlaceholder(item->text()); });
+    connect(insert, &QPushButton::clicked, this, [this] {
+        if (QListWidgetItem* item = Placeholders->currentItem()) {
+            InsertPlaceholder(item->text());
+        }
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &TemplateDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TemplateDialog::reject);
+    ShowPreview();
+}
+
+TStringList TemplateDialog::Lines() const {
+    QString text = Editor->toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    TStringList lines;
+    lines.SetText(ToCp932(text));
+    return lines;
+}
+
+void TemplateDialog::ShowPreview() {
+    QString report = FromCp932(fill_(Lines().Text()));
+    report.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    Preview->setPlainText(report);
+}
+
+void TemplateDialog::InsertPlaceholder(const QString& placeholder) {
+    Editor->insertPlainText(placeholder);
+    Editor->setFocus();
+}
+
+void TemplateDialog::accept() {
+    if (const std::optional<QString> character = FirstCharacterNotSaveable(Editor->toPlainText())) {
+        // Saved, it would become "?": the user corrects it first.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvek"),
+                        QStringLiteral("「%1」は Shift-JIS で保存できません。\n"
+                                       "この文字を直してから OK を押してください。")
+                            .arg(*character == QChar(0) ? QStringLiteral("NUL") : *character),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
+    if (save_(Lines())) {
+        QDialog::accept();
+    }
+}
+
+// --- The output box's context menu -----------------------------------------------------------
+
+void TForm1::CreateTemplateCommand() {
+    EditTemplateT1 = new QAction(QStringLiteral("テンプレートを編集(&T)..."), this);
+    EditTemplateT1->setObjectName(QStringLiteral("EditTemplateT1"));
+    connect(EditTemplateT1, &QAction::triggered, this, &TForm1::EditTemplate);
+    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo1, &QPlainTextEdit::customContextMenuRequested, this, &TForm1::ShowMemoMenu);
+    new ContextMenuKeys(Memo1, [this] { ShowMemoMenu(Memo1->cursorRect().center()); });
+}
+
+void TForm1::ShowMemoMenu(const QPoint& position) {
+    // A platform that turns the Menu key into a request of its own asks a second time.
+    if (QApplication::activePopupWidget() != nullptr) {
+        return;
+    }
+    QMenu* menu = Memo1->createStandardContextMenu(position);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    menu->addAction(EditTemplateT1);
+    menu->popup(Memo1->viewport()->mapToGlobal(position));
+}
+
+ReportValues TForm1::PreviewValues() const {
+    // What a calculation would fill the report with, read without cleaning any box.
+    const auto clean = [](const QLineEdit* box) { return Clean(TextOf(box)); };
+    const CleanNumber batting = clean(Edit1), running = clean(Edit2), fielding = clean(Edit3);
+    const CleanNumber meet = clean(Edit4), power = clean(Edit5), run = clean(Edit6),
+                      defense = clean(Edit7);
+    const int type = RadioGroup1->ItemIndex();
+    const Abilities gains = Gains(
+        type, {.batting = batting.value, .running = running.value, .fielding = fielding.value});
+    return ReportValues{
+        .name = ReportName(BlankControlCharacters(TextOf(Edit8)),
+                           BlankControlCharacters(ComboBox1->Text())),
+        .typeName = std::string(PlayerTypeAt(type).reportName),
+        .counts = {.batting = batting.text, .running = running.text, .fielding = fielding.text},
+        .current = {.meet = meet.text,
+                    .power = power.text,
+                    .run = run.text,
+                    .defense = defense.text},
+        .gains = gains,
+        .next = NewValues(
+            {.meet = meet.value, .power = power.value, .run = run.value, .defense = defense.value},
+            gains)};
+}
+
+bool TForm1::SaveEditedTemplate(const TStringList& lines) {
+    if (executable_.empty() || templateFile_.isProgram) {
+        template_ = lines;  // reported at start-up: no file is written
+        return true;
+    }
+    if (templateFile_.unreadable || template_.HasUnreadRest()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvek"),
+                        QStringLiteral("テンプレートのファイル %1 には、読み込めなかった内容が"
+                                       "あります。\n上書きすると、その内容は失われます。"
+                                       "上書きしますか?")
+                            .arg(QString::fromUtf8(files_.templ)),
+                        QMessageBox::NoButton, this);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* yes = box.addButton(QStringLiteral("上書き(&O)"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("キャンセル"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.exec();
+        if (box.clickedButton() != yes) {
+            return false;
+        }
+    }
+    try {
+        lines.SaveToFile(files_.templ);
+    } catch (const FileError& error) {
+        ReportFailure(error);
+        return false;
+    }
+    template_ = lines;
+    templateFile_.unreadable = false;
+    templateFile_.read = StampOf(files_.templ);
+    return true;
+}
+
+void TForm1::EditTemplate() {
+    TemplateDialog dialog(
+        template_, [this](std::string_view text) { return FillTemplate(text, PreviewValues()); },
+        [this](const TStringList& lines) { return SaveEditedTemplate(lines); }, this);
+    dialog.exec();
+}
+
+}  // namespace tolvek

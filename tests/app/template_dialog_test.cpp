@@ -1,0 +1,259 @@
+// The template editor behind the output box's context menu: OK writes the template file at
+// once and the next report uses it, Cancel changes nothing, placeholders go in at the cursor,
+// the preview shows the report the inputs would give, and nothing is saved as "?" or over an
+// unreadable file without asking.
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <functional>
+#include <string>
+
+#include "app/controls.h"
+#include "app/template_dialog.h"
+#include "form_fixture.h"
+
+namespace tolvek::testing {
+namespace {
+
+class TemplateDialogTest : public FormTest {
+protected:
+    // Opens the output box's context menu with a right click.
+    QMenu* OpenMemoMenu() {
+        QWidget* viewport = form_->Memo1->viewport();
+        const QPoint at = viewport->rect().center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &click);
+        QMenu* menu = nullptr;
+        const bool open = QTest::qWaitFor(
+            [&menu] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu != nullptr && menu->isVisible();
+            },
+            10000);
+        EXPECT_TRUE(open) << "no context menu opened";
+        return open ? menu : nullptr;
+    }
+
+    // Chooses テンプレートを編集 and runs `act` on the dialog while it is open; `act` must close
+    // it.
+    void EditTemplate(const std::function<void(TemplateDialog&)>& act) {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = dynamic_cast<TemplateDialog*>(QApplication::activeModalWidget());
+            if (ran || dialog == nullptr || !dialog->isVisible()) {
+                return;
+            }
+            ran = true;
+            poll.stop();
+            act(*dialog);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog is still open";
+                dialog->reject();
+            }
+        });
+        poll.start();
+        QMenu* menu = OpenMemoMenu();
+        ASSERT_NE(menu, nullptr);
+        QAction* item = menu->actions().last();
+        ASSERT_EQ(item->text(), QStringLiteral("テンプレートを編集(&T)..."));
+        menu->setActiveAction(item);
+        QTest::keyClick(menu, Qt::Key_Return);
+        EXPECT_TRUE(ran) << "the dialog never opened";
+    }
+
+    static void Press(TemplateDialog& dialog, QDialogButtonBox::StandardButton which) {
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
+    }
+};
+
+TEST_F(TemplateDialogTest, TheMenuKeyAndShiftF10OpenTheMenuWithTheCommandLast) {
+    Open();
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Menu, Qt::NoModifier},
+                                                              {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        form_->Memo1->setFocus();
+        QTest::keyClick(form_->Memo1, key, modifiers);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&menu] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr && menu->isVisible();
+        })) << "key "
+            << key;
+        EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("テンプレートを編集(&T)..."));
+        EXPECT_TRUE(menu->actions().last()->isEnabled());
+        menu->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+    EXPECT_EQ(form_->Memo1->toPlainText(), QString()) << "the keys typed nothing";
+}
+
+TEST_F(TemplateDialogTest, OkWritesTheFileAtOnceAndTheNextReportUsesIt) {
+    WriteFile(TemplatePath(), "[name] old\n");
+    Open();
+    EditTemplate([](TemplateDialog& dialog) {
+        EXPECT_EQ(dialog.Editor->toPlainText(), QStringLiteral("[name] old\n"));
+        dialog.Editor->setPlainText(QStringLiteral("新 [name] [bat]\n2行目"));
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(ReadFile(TemplatePath()), Sjis(QStringLiteral("新 [name] [bat]\r\n2行目\r\n")))
+        << "written at once, with CR LF";
+    Type(form_->Edit1, "4");
+    Type(form_->Edit8, "P");
+    ClickCalculate();
+    EXPECT_EQ(MemoText(), QStringLiteral("新 P 4\r\n2行目\r\n"));
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadFile(TemplatePath()), Sjis(QStringLiteral("新 [name] [bat]\r\n2行目\r\n")));
+}
+
+TEST_F(TemplateDialogTest, CancelChangesNothing) {
+    WriteFile(TemplatePath(), "[name] old\n");
+    Open();
+    EditTemplate([](TemplateDialog& dialog) {
+        dialog.Editor->setPlainText(QStringLiteral("changed [bat]"));
+        Press(dialog, QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(ReadFile(TemplatePath()), "[name] old\n");
+    Type(form_->Edit8, "P");
+    ClickCalculate();
+    EXPECT_EQ(MemoText(), QStringLiteral("P old\r\n"));
+}
+
+TEST_F(TemplateDialogTest, PlaceholdersGoInAtTheCursor) {
+    Open();
+    EditTemplate([](TemplateDialog& dialog) {
+        QStringList listed;
+        for (int row = 0; row < dialog.Placeholders->count(); ++row) {
+            listed << dialog.Placeholders->item(row)->text();
+        }
+        EXPECT_EQ(listed, QStringList({"[name]", "[type]", "[bat]", "[run]", "[def]", "[m0]",
+                                       "[p0]", "[r0]", "[d0]", "[m1]", "[p1]", "[r1]", "[d1]",
+                                       "[m2]", "[p2]", "[r2]", "[d2]"}));
+        dialog.Editor->setPlainText(QStringLiteral("ab"));
+        QTextCursor cursor = dialog.Editor->textCursor();
+        cursor.setPosition(1);
+        dialog.Editor->setTextCursor(cursor);
+        dialog.Placeholders->setFocus();
+        dialog.Placeholders->setCurrentRow(2);
+        QTest::keyClick(dialog.Placeholders, Qt::Key_Return);
+        EXPECT_EQ(dialog.Editor->toPlainText(), QStringLiteral("a[bat]b"));
+        dialog.Placeholders->setCurrentRow(16);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Insert")), Qt::LeftButton);
+        EXPECT_EQ(dialog.Editor->toPlainText(), QStringLiteral("a[bat][d2]b"));
+        Press(dialog, QDialogButtonBox::Cancel);
+    });
+}
+
+TEST_F(TemplateDialogTest, ThePreviewIsTheReportTheInputsWouldGiveAndNoBoxChanges) {
+    Open();
+    Type(form_->Edit1, "10");
+    Type(form_->Edit2, "5");
+    Type(form_->Edit3, "3");
+    Type(form_->Edit4, "abc");
+    QString preview;
+    EditTemplate([&preview](TemplateDialog& dialog) {
+        preview = dialog.Preview->toPlainText();
+        dialog.Editor->setPlainText(QStringLiteral("[m0]|[bat]|[m2]"));
+        EXPECT_EQ(dialog.Preview->toPlainText(), QStringLiteral("0|10|92\n"));
+        Press(dialog, QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(preview, QStringLiteral(" アベレージヒッター\n打 10, 走 5, 守 3\n"
+                                      "ミ 92, パ 74, 走 74, 守 66\nミ 92, パ 74, 走 74, 守 66\n"));
+    EXPECT_EQ(form_->Edit4->text(), QStringLiteral("abc")) << "the preview cleans no box";
+    ClickCalculate();
+    QString report = MemoText();
+    report.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(report, preview) << "the calculation gives what the preview showed";
+}
+
+TEST_F(TemplateDialogTest, ACharacterShiftJisCannotHoldIsNamedAndTheTextKept) {
+    WriteFile(TemplatePath(), "[name] old\r\n");
+    Open();
+    dialogs_->Expect("OK");
+    EditTemplate([this](TemplateDialog& dialog) {
+        dialog.Editor->setPlainText(QStringLiteral("[name] 한 ～"));
+        Press(dialog, QDialogButtonBox::Ok);
+        ASSERT_EQ(dialogs_->Seen().size(), 1u);
+        EXPECT_TRUE(dialogs_->Seen()[0].text.startsWith(
+            QStringLiteral("「한」は Shift-JIS で保存できません")))
+            << dialogs_->Seen()[0].text.toStdString();
+        EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open for the correction";
+        EXPECT_EQ(dialog.Editor->toPlainText(), QStringLiteral("[name] 한 ～"));
+        // Corrected, it saves; ～ is a CP932 character.
+        dialog.Editor->setPlainText(QStringLiteral("[name] ～"));
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(ReadFile(TemplatePath()), "[name] \x81\x60\r\n");
+}
+
+TEST_F(TemplateDialogTest, AnUnreadableFileIsOverwrittenOnlyWhenTheUserConfirms) {
+    const std::string mine = Sjis(QStringLiteral("[name] だけ\r\n"));
+    WriteFile(TemplatePath(), mine);
+    FailOn(FileOperation::Read, TemplatePath());
+    dialogs_->Expect("OK");
+    Open();
+    HealFiles();
+    dialogs_->Expect(QStringLiteral("キャンセル"));
+    dialogs_->Expect(QStringLiteral("上書き"));
+    EditTemplate([this, &mine](TemplateDialog& dialog) {
+        dialog.Editor->setPlainText(QStringLiteral("new [name]"));
+        Press(dialog, QDialogButtonBox::Ok);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(ReadFile(TemplatePath()), mine) << "declined: the file stays";
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    ASSERT_EQ(dialogs_->Seen().size(), 3u);
+    EXPECT_TRUE(dialogs_->Seen()[1].text.contains(QString::fromStdString(TemplatePath())));
+    EXPECT_TRUE(dialogs_->Seen()[1].defaultButton.contains(QStringLiteral("キャンセル")));
+    EXPECT_EQ(ReadFile(TemplatePath()), "new [name]\r\n");
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadFile(TemplatePath()), "new [name]\r\n") << "and the close keeps it";
+}
+
+TEST_F(TemplateDialogTest, AFailedWriteIsReportedAndTheDialogKeepsTheText) {
+    WriteFile(TemplatePath(), "[name] old\r\n");
+    Open();
+    FailOn(FileOperation::Replace, TemplatePath());
+    dialogs_->Expect("OK");
+    EditTemplate([this](TemplateDialog& dialog) {
+        dialog.Editor->setPlainText(QStringLiteral("[name] new"));
+        Press(dialog, QDialogButtonBox::Ok);
+        ASSERT_EQ(dialogs_->Seen().size(), 1u);
+        EXPECT_TRUE(dialogs_->Seen()[0].text.contains(QString::fromStdString(TemplatePath())));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(ReadFile(TemplatePath()), "[name] old\r\n");
+        HealFiles();
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(ReadFile(TemplatePath()), "[name] new\r\n");
+}
+
+// Saving from the dialog would drop what follows a NUL byte in the file: asked first, too.
+TEST_F(TemplateDialogTest, AFileWithANulByteIsOverwrittenOnlyWhenTheUserConfirms) {
+    const std::string held = std::string("[name] x\r\n\0hidden\r\n", 19);
+    WriteFile(TemplatePath(), held);
+    dialogs_->Expect("OK");
+    Open();
+    dialogs_->Expect(QStringLiteral("キャンセル"));
+    EditTemplate([this, &held](TemplateDialog& dialog) {
+        EXPECT_EQ(dialog.Editor->toPlainText(), QStringLiteral("[name] x\n"));
+        dialog.Editor->setPlainText(QStringLiteral("[name] y"));
+        Press(dialog, QDialogButtonBox::Ok);
+        EXPECT_TRUE(dialog.isVisible());
+        Press(dialog, QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(ReadFile(TemplatePath()), held);
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadFile(TemplatePath()), held);
+}
+
+}  // namespace
+}  // namespace tolvek::testing

@@ -1,0 +1,281 @@
+// Removing and replacing roster lines, and carrying those edits over to a roster file that
+// changed on disk meanwhile.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/roster.h"
+#include "store/roster_edits.h"
+
+namespace tolvek {
+namespace {
+
+using namespace std::string_literals;
+
+// --- Remove and Replace -----------------------------------------------------------------------
+
+struct LineEditCase {
+    const char* name;
+    std::string file;                        // loaded as a file is
+    std::vector<std::string> appended;       // stored in the session
+    std::size_t index;                       // the line edited
+    std::optional<std::string> replacement;  // none removes it
+    std::string text;                        // Text() afterwards
+    std::vector<RosterEdit> edits;           // Edits() afterwards
+};
+
+class LineEditTest : public ::testing::TestWithParam<LineEditCase> {};
+
+TEST_P(LineEditTest, ChangesOnlyThatLine) {
+    const LineEditCase& row = GetParam();
+    Roster roster;
+    roster.Load(row.file);
+    for (const std::string& line : row.appended) {
+        roster.Append(line);
+    }
+    if (row.replacement) {
+        roster.Replace(row.index, *row.replacement);
+    } else {
+        roster.Remove(row.index);
+    }
+    EXPECT_EQ(roster.Text(), row.text);
+    EXPECT_EQ(roster.Edits(), row.edits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineEditTest,
+    ::testing::Values(LineEditCase{"RemoveTheFirst",
+                                   "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\nC=3 3 3 3 3\r\n",
+                                   {},
+                                   0,
+                                   std::nullopt,
+                                   "B=2 2 2 2 2\r\nC=3 3 3 3 3\r\n",
+                                   {{"A=1 1 1 1 1", std::nullopt}}},
+                      LineEditCase{"RemoveTheLastRead",
+                                   "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                   {"N=1 0 0 0 0"},
+                                   1,
+                                   std::nullopt,
+                                   "A=1 1 1 1 1\r\nN=1 0 0 0 0\r\n",
+                                   {{"B=2 2 2 2 2", std::nullopt}}},
+                      LineEditCase{"RemoveAStoredOneRecordsNothing",
+                                   "A=1 1 1 1 1\r\n",
+                                   {"N=1 0 0 0 0", "M=1 0 0 0 0"},
+                                   1,
+                                   std::nullopt,
+                                   "A=1 1 1 1 1\r\nM=1 0 0 0 0\r\n",
+                                   {}},
+                      LineEditCase{"RemoveFromAFileWithLoneLineFeeds",
+                                   "x\nA=1 1 1 1 1\nfree text",
+                                   {},
+                                   1,
+                                   std::nullopt,
+                                   "x\r\nfree text\r\n",
+                                   {{"A=1 1 1 1 1", std::nullopt}}},
+                      LineEditCase{"RemoveKeepsWhatFollowsANul",
+                                   "A=1 1 1 1 1\r\nB=2\0rest\r\n"s,
+                                   {},
+                                   0,
+                                   std::nullopt,
+                                   "B=2\r\n\0rest\r\n"s,
+                                   {{"A=1 1 1 1 1", std::nullopt}}},
+                      LineEditCase{"ReplaceLonger",
+                                   "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                   {},
+                                   0,
+                                   "A=5 100 200 300 400",
+                                   "A=5 100 200 300 400\r\nB=2 2 2 2 2\r\n",
+                                   {{"A=1 1 1 1 1", "A=5 100 200 300 400"}}},
+                      LineEditCase{"ReplaceShorter",
+                                   "A=1 10 10 10 10\r\nB=2 2 2 2 2\r\nC=3\r\n",
+                                   {},
+                                   1,
+                                   "B=1 0 0 0 0",
+                                   "A=1 10 10 10 10\r\nB=1 0 0 0 0\r\nC=3\r\n",
+                                   {{"B=2 2 2 2 2", "B=1 0 0 0 0"}}},
+                      LineEditCase{"ReplaceAStoredOneRecordsNothing",
+                                   "A=1 1 1 1 1\r\n",
+                                   {"N=1 0 0 0 0"},
+                                   1,
+                                   "N=2 5 5 5 5",
+                                   "A=1 1 1 1 1\r\nN=2 5 5 5 5\r\n",
+                                   {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineEditTest, TheLinesAfterAnEditAreStillReadWhole) {
+    Roster roster;
+    roster.Load("A=1 1 1 1 1\r\nB=2 2 2 2 2\r\nC=3 3 3 3 3\r\nD=4\r\n");
+    roster.Replace(1, "B=5 50 50 50 50");
+    roster.Remove(0);
+    roster.Replace(2, "D=1 1 1 1 1");
+    EXPECT_EQ(roster.Lines().Lines(),
+              (std::vector<std::string>{"B=5 50 50 50 50", "C=3 3 3 3 3", "D=1 1 1 1 1"}));
+    EXPECT_EQ(roster.Find("C"), 1u);
+    EXPECT_EQ(roster.Find("A"), std::nullopt);
+    EXPECT_EQ(roster.Find("D"), 2u);
+}
+
+// After any mix of removals, replacements and appends, the hashed lookup must agree with a
+// plain scan of the lines.
+TEST(LineEditTest, LookupAgreesWithAScanAfterRandomEdits) {
+    std::mt19937 random(4242);
+    const std::string alphabet = "ab=\x83\\ ";
+    auto randomText = [&](int maxLength) {
+        std::string text;
+        const int length = static_cast<int>(random() % (maxLength + 1));
+        for (int i = 0; i < length; ++i) {
+            text += alphabet[random() % alphabet.size()];
+        }
+        return text;
+    };
+    for (int round = 0; round < 50; ++round) {
+        std::string file;
+        for (int i = 0; i < 30; ++i) {
+            file += randomText(5) + "\r\n";
+        }
+        Roster roster;
+        roster.Load(file);
+        std::vector<std::string> expected = roster.Lines().Lines();
+        for (int step = 0; step < 40; ++step) {
+            const int what = static_cast<int>(random() % 3);
+            if (what == 0 || expected.empty()) {
+                const std::string line = randomText(5);
+                roster.Append(line);
+                expected.push_back(line);
+            } else {
+                const std::size_t index = random() % expected.size();
+                if (what == 1) {
+                    roster.Remove(index);
+                    expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(index));
+                } else {
+                    const std::string line = randomText(5);
+                    roster.Replace(index, line);
+                    expected[index] = line;
+                }
+            }
+            ASSERT_EQ(roster.Lines().Lines(), expected);
+            const std::string name = randomText(3);
+            std::optional<std::size_t> found;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                if (expected[i].starts_with(name + "=")) {
+                    found = i;
+                    break;
+                }
+            }
+            ASSERT_EQ(roster.Find(name), found) << "name '" << name << "'";
+        }
+    }
+}
+
+// --- Carrying edits over to a file changed meanwhile -------------------------------------------
+
+struct MergeCase {
+    const char* name;
+    std::string read;                 // the file when the session read it
+    std::vector<std::string> script;  // "-N" removes line N, "=N text" replaces, "+text" stores
+    std::string disk;                 // the file at close
+    std::string merged;               // what the close writes
+};
+
+class EditMergeTest : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(EditMergeTest, AppliesTheSessionsEditsToTheFilesLines) {
+    const MergeCase& row = GetParam();
+    Roster session;
+    session.Load(row.read);
+    for (const std::string& step : row.script) {
+        if (step[0] == '-') {
+            session.Remove(std::stoul(step.substr(1)));
+        } else if (step[0] == '=') {
+            const std::size_t blank = step.find(' ');
+            session.Replace(std::stoul(step.substr(1, blank - 1)), step.substr(blank + 1));
+        } else {
+            session.Append(step.substr(1));
+        }
+    }
+    Roster file;
+    file.Load(row.disk);
+    MergeSession(file, session);
+    EXPECT_EQ(file.Text(), row.merged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditMergeTest,
+    ::testing::Values(MergeCase{"RemovalOfALineTheFileStillHolds",
+                                "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                {"-0"},
+                                "T=3 3 3 3 3\r\nA=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                "T=3 3 3 3 3\r\nB=2 2 2 2 2\r\n"},
+                      MergeCase{"RemovalOfALineChangedOnDiskKeepsTheDisksVersion",
+                                "A=1 1 1 1 1\r\n",
+                                {"-0"},
+                                "A=4 9 9 9 9\r\n",
+                                "A=4 9 9 9 9\r\n"},
+                      MergeCase{"RemovalOfALineGoneFromDisk",
+                                "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                {"-0"},
+                                "B=2 2 2 2 2\r\n",
+                                "B=2 2 2 2 2\r\n"},
+                      MergeCase{"RemovalTakesTheFirstIdenticalLine",
+                                "A=1 1 1 1 1\r\nX\r\nA=1 1 1 1 1\r\n",
+                                {"-0"},
+                                "X\r\nA=1 1 1 1 1\r\nA=1 1 1 1 1\r\n",
+                                "X\r\nA=1 1 1 1 1\r\n"},
+                      MergeCase{"OverwriteKeepsThePlaceOnDisk",
+                                "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                {"=1 B=5 7 7 7 7"},
+                                "B=2 2 2 2 2\r\nT=3 3 3 3 3\r\n",
+                                "B=5 7 7 7 7\r\nT=3 3 3 3 3\r\n"},
+                      MergeCase{"OverwriteOfALineChangedOnDiskKeepsTheDisksVersion",
+                                "A=1 1 1 1 1\r\n",
+                                {"=0 A=5 7 7 7 7"},
+                                "A=2 8 8 8 8\r\n",
+                                "A=2 8 8 8 8\r\n"},
+                      MergeCase{"OverwriteOfAPlayerGoneFromDiskIsAppended",
+                                "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                {"=0 A=5 7 7 7 7"},
+                                "B=2 2 2 2 2\r\n",
+                                "B=2 2 2 2 2\r\nA=5 7 7 7 7\r\n"},
+                      MergeCase{"OverwriteThenRemoval",
+                                "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                {"=0 A=5 7 7 7 7", "-0"},
+                                "T=3\r\nA=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                "T=3\r\nB=2 2 2 2 2\r\n"},
+                      MergeCase{"TwoOverwritesOfOneLine",
+                                "A=1 1 1 1 1\r\n",
+                                {"=0 A=2 2 2 2 2", "=0 A=3 3 3 3 3"},
+                                "A=1 1 1 1 1\r\nT=3\r\n",
+                                "A=3 3 3 3 3\r\nT=3\r\n"},
+                      MergeCase{"AStoredPlayerRemovedAgainIsNotAdded",
+                                "A=1 1 1 1 1\r\n",
+                                {"+N=1 0 0 0 0", "-1"},
+                                "A=1 1 1 1 1\r\nT=3\r\n",
+                                "A=1 1 1 1 1\r\nT=3\r\n"},
+                      MergeCase{"AStoredPlayerOverwrittenIsAddedAsOverwritten",
+                                "A=1 1 1 1 1\r\n",
+                                {"+N=1 0 0 0 0", "=1 N=3 4 4 4 4"},
+                                "T=3\r\n",
+                                "T=3\r\nN=3 4 4 4 4\r\n"},
+                      MergeCase{"NothingAfterANulOnDiskIsLost",
+                                "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                {"-1"},
+                                "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n\0C=3\r\n"s,
+                                "A=1 1 1 1 1\r\n\0C=3\r\n"s}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditMergeTest, ForgottenEditsAreNotAppliedAgain) {
+    Roster session;
+    session.Load("A=1 1 1 1 1\r\nA=1 1 1 1 1\r\n");
+    session.Remove(0);
+    session.ForgetEdits();  // saved: the file holds one line A now
+    Roster file;
+    file.Load("A=1 1 1 1 1\r\nT=3\r\n");
+    MergeSession(file, session);
+    EXPECT_EQ(file.Text(), "A=1 1 1 1 1\r\nT=3\r\n");
+}
+
+}  // namespace
+}  // namespace tolvek
