@@ -519,31 +519,12 @@ void TForm1::QuitX1Click() {
 
 void TForm1::Calculate() {
     // Clean and compute. Each reset box runs its change event, so the totals follow.
-    const CleanNumber batting = CleanBox(Edit1);
-    const CleanNumber running = CleanBox(Edit2);
-    const CleanNumber fielding = CleanBox(Edit3);
-    const CleanNumber meet = CleanBox(Edit4);
-    const CleanNumber power = CleanBox(Edit5);
-    const CleanNumber run = CleanBox(Edit6);
-    const CleanNumber defense = CleanBox(Edit7);
-    const int type = RadioGroup1->ItemIndex();
-    const Abilities gains = Gains(
-        type, {.batting = batting.value, .running = running.value, .fielding = fielding.value});
-    const Abilities next = NewValues(
-        {.meet = meet.value, .power = power.value, .run = run.value, .defense = defense.value},
-        gains);
-
+    const CleanInputs inputs{CleanBox(Edit1), CleanBox(Edit2), CleanBox(Edit3), CleanBox(Edit4),
+                             CleanBox(Edit5), CleanBox(Edit6), CleanBox(Edit7)};
     // Fill the template and append the report.
-    const ReportValues values{
-        .name = ReportName(NameIn(Edit8), BlankControlCharacters(ComboBox1->Text())),
-        .typeName = std::string(PlayerTypeAt(type).reportName),
-        .counts = {.batting = batting.text, .running = running.text, .fielding = fielding.text},
-        .current = {.meet = meet.text,
-                    .power = power.text,
-                    .run = run.text,
-                    .defense = defense.text},
-        .gains = gains,
-        .next = next};
+    const ReportValues values =
+        ValuesFor(ReportName(NameIn(Edit8), BlankControlCharacters(ComboBox1->Text())),
+                  RadioGroup1->ItemIndex(), inputs);
     const std::string report = FillTemplate(template_.Text(), values);
     Memo1->AppendAndShowEnd(report);
     announcer_->Announce(ReportAnnouncement(FromCp932(report)));

@@ -177,25 +177,11 @@ void TForm1::ShowMemoMenu(const QPoint& position) {
 ReportValues TForm1::PreviewValues() const {
     // What a calculation would fill the report with, read without cleaning any box.
     const auto clean = [](const QLineEdit* box) { return Clean(TextOf(box)); };
-    const CleanNumber batting = clean(Edit1), running = clean(Edit2), fielding = clean(Edit3);
-    const CleanNumber meet = clean(Edit4), power = clean(Edit5), run = clean(Edit6),
-                      defense = clean(Edit7);
-    const int type = RadioGroup1->ItemIndex();
-    const Abilities gains = Gains(
-        type, {.batting = batting.value, .running = running.value, .fielding = fielding.value});
-    return ReportValues{
-        .name = ReportName(BlankControlCharacters(TextOf(Edit8)),
-                           BlankControlCharacters(ComboBox1->Text())),
-        .typeName = std::string(PlayerTypeAt(type).reportName),
-        .counts = {.batting = batting.text, .running = running.text, .fielding = fielding.text},
-        .current = {.meet = meet.text,
-                    .power = power.text,
-                    .run = run.text,
-                    .defense = defense.text},
-        .gains = gains,
-        .next = NewValues(
-            {.meet = meet.value, .power = power.value, .run = run.value, .defense = defense.value},
-            gains)};
+    const CleanInputs inputs{clean(Edit1), clean(Edit2), clean(Edit3), clean(Edit4),
+                             clean(Edit5), clean(Edit6), clean(Edit7)};
+    return ValuesFor(ReportName(BlankControlCharacters(TextOf(Edit8)),
+                                BlankControlCharacters(ComboBox1->Text())),
+                     RadioGroup1->ItemIndex(), inputs);
 }
 
 bool TForm1::SaveEditedTemplate(const TStringList& lines) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "calc/player_type.h"
 #include "common/integer.h"
 #include "common/placeholders.h"
 #include "common/text.h"
@@ -27,6 +28,27 @@ std::string ReportName(std::string_view nameBox, std::string_view selector) {
         return std::string(selector);
     }
     return {};
+}
+
+ReportValues ValuesFor(std::string name, int typeIndex, const CleanInputs& in) {
+    const Abilities gains = Gains(
+        typeIndex,
+        {.batting = in.batting.value, .running = in.running.value, .fielding = in.fielding.value});
+    const Abilities current{.meet = in.meet.value,
+                            .power = in.power.value,
+                            .run = in.run.value,
+                            .defense = in.defense.value};
+    return ReportValues{.name = std::move(name),
+                        .typeName = std::string(PlayerTypeAt(typeIndex).reportName),
+                        .counts = {.batting = in.batting.text,
+                                   .running = in.running.text,
+                                   .fielding = in.fielding.text},
+                        .current = {.meet = in.meet.text,
+                                    .power = in.power.text,
+                                    .run = in.run.text,
+                                    .defense = in.defense.text},
+                        .gains = gains,
+                        .next = NewValues(current, gains)};
 }
 
 std::string FillTemplate(std::string_view templateText, const ReportValues& v) {

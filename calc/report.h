@@ -37,6 +37,16 @@ struct ReportValues {
     Abilities next;
 };
 
+// The seven number boxes as the calculation cleaned them, in box order.
+struct CleanInputs {
+    CleanNumber batting, running, fielding;  // 打 走 守
+    CleanNumber meet, power, run, defense;   // ミ パ 走 守
+};
+
+// Everything one calculation fills the report with: the gains of the type for the counts, the
+// new abilities, and the cleaned numbers as text.
+ReportValues ValuesFor(std::string name, int typeIndex, const CleanInputs& in);
+
 // Replaces the seventeen placeholders in a fixed order: [name] [type] [bat] [run] [def]
 // [m0] [p0] [r0] [d0] [m1] [p1] [r1] [d1] [m2] [p2] [r2] [d2]. Each replacement works on the
 // text the previous one produced, so a value inserted early is searched by the later ones.
