@@ -29,15 +29,7 @@ using test_support::TempDir;
 const auto& Slurp = test_support::ReadBytes;
 const auto& Spit = test_support::WriteBytes;
 
-// The FileError that `operation` raises; none when it raises nothing.
-std::optional<FileError> ErrorOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const FileError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
+using test_support::ErrorOf;
 
 std::optional<FileError::Kind> KindOf(const std::function<void()>& operation) {
     const std::optional<FileError> error = ErrorOf(operation);

@@ -35,14 +35,7 @@ using test_support::TempDir;
 const auto& Slurp = test_support::ReadBytes;
 const auto& Spit = test_support::WriteBytes;
 
-std::optional<FileError> ErrorOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const FileError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
+using test_support::ErrorOf;
 
 enum class Node { Fifo, Socket, LinkToFifo, DanglingLink, LinkToFolder };
 
