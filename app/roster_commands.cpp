@@ -55,9 +55,19 @@ void TForm1::CreateSelectorCommands() {
     QLineEdit* text = ComboBox1->lineEdit();
     text->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(text, &QLineEdit::customContextMenuRequested, this, &TForm1::ShowSelectorMenu);
-    new ContextMenuKeys(text, [this, text] {
+    // The text box is the combo box's focus proxy: on a display, keys and keyboard menu
+    // requests go to the combo box, which hands them straight to the text box, past its event
+    // filters and its menu policy. Both widgets therefore open this menu.
+    ComboBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ComboBox1, &QWidget::customContextMenuRequested, this,
+            [this, text](const QPoint& position) {
+                ShowSelectorMenu(text->mapFrom(ComboBox1, position));
+            });
+    const auto showAtCaret = [this, text] {
         ShowSelectorMenu(text->inputMethodQuery(Qt::ImCursorRectangle).toRect().bottomLeft());
-    });
+    };
+    new ContextMenuKeys(text, showAtCaret);
+    new ContextMenuKeys(ComboBox1, showAtCaret);
 }
 
 void TForm1::ShowSelectorMenu(const QPoint& position) {
@@ -72,6 +82,7 @@ void TForm1::ShowSelectorMenu(const QPoint& position) {
     menu->insertAction(firstEditingItem, DeletePlayerD1);
     menu->insertAction(firstEditingItem, OverwriteU1);
     menu->insertSeparator(firstEditingItem);
+    KeepMnemonicsOf(menu, {DeletePlayerD1, OverwriteU1});  // Undo's U is 能力を上書き保存's
     const bool stored = SelectedPlayer().has_value();
     DeletePlayerD1->setEnabled(stored);
     OverwriteU1->setEnabled(stored);

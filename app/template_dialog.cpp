@@ -171,6 +171,7 @@ void TForm1::ShowMemoMenu(const QPoint& position) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
     menu->addAction(EditTemplateT1);
+    KeepMnemonicsOf(menu, {EditTemplateT1});  // Cut's T is テンプレートを編集's
     menu->popup(Memo1->viewport()->mapToGlobal(position));
 }
 
