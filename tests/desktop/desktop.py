@@ -35,6 +35,7 @@ REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xclip", "xwininfo", "xprop")
 
 MAIN_TITLE = r"^Tolvek 1\."  # the main window's caption begins with the name and version
 BOX_TITLE = r"^Tolvek$"  # error reports and questions are titled with the program's name
+POPUP_TITLE = r"^$"  # a context menu has no title of its own
 
 
 def missing_tools():
@@ -401,6 +402,14 @@ class Tolvek:
         with open(self.path(name), "rb") as f:
             return unsjis(f.read())
 
+    def write_bytes(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def read_bytes(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
     # --- Running ----------------------------------------------------------------------------
 
     def start(self, env=None, user=None, input_method=None):
@@ -442,6 +451,26 @@ class Tolvek:
         """The text of a message box: Qt's boxes copy their title, text and buttons on Ctrl+C."""
         self.display.activate(box)
         return self.display.copy_with("ctrl+c")
+
+    def menus(self):
+        """The program's open popup menus: Qt leaves their WM_NAME empty, unlike every window
+        and message box."""
+        return self.display.windows(POPUP_TITLE, pid=self.process.pid)
+
+    def wait_for_menu(self):
+        return wait_until(lambda: self._first(POPUP_TITLE), "a context menu")
+
+    def wait_for_menu_closed(self):
+        wait_until(lambda: not self.menus(), "the context menu to close")
+
+    def wait_for_window(self, title_regex):
+        """Waits for another window of the program (a dialog) and activates it."""
+        window = wait_until(lambda: self._first(title_regex), f"a window titled {title_regex}")
+        self.display.activate(window)
+        return window
+
+    def window_gone(self, window, title_regex):
+        return window not in self.display.windows(title_regex, pid=self.process.pid)
 
     def box_gone(self, box):
         return box not in self.display.windows(BOX_TITLE, pid=self.process.pid)
