@@ -177,20 +177,22 @@ class PlayerCommandsTest(DesktopTestCase):
         self.select(program, "鈴木")
         self.display.key("alt+5")  # 投手; the focus goes to the type group
         self.display.key(*["Tab"] * 4)  # to the first ability box
-        for value in ("70", "-5", "x", "90"):
-            self.display.type(value)
+        for value in ("70", "-5", "x", ""):
+            self.display.key("Delete")  # Tab selected the box's text
+            if value:
+                self.display.type(value)
             self.display.key("Tab")
         self.display.key("Tab", "Tab")  # past the button and the name box, to the selector
         self.overwrite(program, "right click")
         # The boxes were cleaned as a calculation cleans them.
         report = self.calculate(program)
-        self.assertEqual((report["type"], report["abilities"]), (TYPE_NAMES[4], "70 0 0 90"))
+        self.assertEqual((report["type"], report["abilities"]), (TYPE_NAMES[4], "70 0 0 0"))
         # The roster holds the new values at once: recall after another player brings them.
         self.select(program, "佐藤")
         self.select(program, "鈴木")
         report = self.calculate(program)
-        self.assertEqual((report["type"], report["abilities"]), (TYPE_NAMES[4], "70 0 0 90"))
-        expected = ROSTER.replace(lines("鈴木=3 5 6 7 8  "), lines("鈴木=5 70 0 0 90"))
+        self.assertEqual((report["type"], report["abilities"]), (TYPE_NAMES[4], "70 0 0 0"))
+        expected = ROSTER.replace(lines("鈴木=3 5 6 7 8  "), lines("鈴木=5 70 0 0 0"))
         self.assertEqual(self.closed_roster(program), expected)
 
     def test_both_commands_do_nothing_without_a_stored_player_of_exactly_that_name(self):
