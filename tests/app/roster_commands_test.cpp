@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QtTest/QTest>
@@ -384,6 +385,54 @@ TEST_F(SelectorMenuTest, EditsOfTheBuiltInPlayersReachARosterCreatedMeanwhile) {
     const std::string builtIn = BuiltInRoster().Text();
     EXPECT_EQ(ReadFile(RosterPath()),
               builtIn.substr(kFirstBuiltIn.size() + 2) + "Tom=5 5 5 5 5\r\n");
+}
+
+// --- The keyboard -----------------------------------------------------------------------------
+
+// The text box is the combo box's focus proxy: on a display the keys go to the combo box, the
+// application's focus widget, which hands them straight to the text box.
+TEST_F(SelectorMenuTest, TheMenuKeysReachTheMenuThroughTheFocusedComboBox) {
+    Open();
+    Select(QStringLiteral("朝霧ほの 3"));
+    ASSERT_EQ(QApplication::focusWidget(), form_->ComboBox1);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Menu, Qt::NoModifier},
+                                                              {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        QTest::keyClick(form_->ComboBox1, key, modifiers);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&menu] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr && menu->isVisible();
+        })) << "key "
+            << key;
+        EXPECT_TRUE(Item(menu, kDelete)->isEnabled());
+        menu->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+}
+
+// QMenu only moves between items that share a letter, and triggers neither.
+TEST_F(SelectorMenuTest, EachCommandsLetterIsItsOwnAndRunsIt) {
+    WriteFile(RosterPath(), kRoster);
+    Open();
+    Select(QStringLiteral("Bob"));
+    Type(form_->Edit4, QStringLiteral("66"));
+    QMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const QString& command : {kDelete, kOverwrite}) {
+        const QKeySequence letter = QKeySequence::mnemonic(command);
+        int sharing = 0;
+        for (const QAction* action : menu->actions()) {
+            sharing += QKeySequence::mnemonic(action->text()) == letter ? 1 : 0;
+        }
+        EXPECT_EQ(sharing, 1) << command.toStdString();
+    }
+    QTest::keyClick(menu, Qt::Key_U);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadFile(RosterPath()),
+              "Ann=1 10 20 30 40\r\nfree text\r\n\r\nBob=2 66 2 3 4\r\nAnn=3 7 7 7 7\r\n"
+              "Cyd=5 5 5 5 5\r\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -253,6 +254,22 @@ TEST_F(TemplateDialogTest, AFileWithANulByteIsOverwrittenOnlyWhenTheUserConfirms
     EXPECT_EQ(ReadFile(TemplatePath()), held);
     ASSERT_TRUE(Close());
     EXPECT_EQ(ReadFile(TemplatePath()), held);
+}
+
+// QMenu only moves between items that share a letter, and triggers neither: the standard
+// Cut item gives up its T.
+TEST_F(TemplateDialogTest, TheCommandsLetterIsItsOwn) {
+    Open();
+    QMenu* menu = OpenMemoMenu();
+    ASSERT_NE(menu, nullptr);
+    const QKeySequence letter = QKeySequence::mnemonic(menu->actions().last()->text());
+    ASSERT_FALSE(letter.isEmpty());
+    int sharing = 0;
+    for (const QAction* action : menu->actions()) {
+        sharing += QKeySequence::mnemonic(action->text()) == letter ? 1 : 0;
+    }
+    EXPECT_EQ(sharing, 1);
+    menu->close();
 }
 
 }  // namespace
