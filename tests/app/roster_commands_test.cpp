@@ -122,11 +122,18 @@ TEST_P(SelectorMenuOpeningTest, PutsTheTwoCommandsAboveTheEditingItems) {
     for (const QAction* action : menu->actions()) {
         captions << (action->isSeparator() ? QStringLiteral("--") : action->text());
     }
-    // The rest is the text box's own menu, as it stands.
+    // The rest is the text box's own menu, as it stands, except that an item with the letter of
+    // one of the two commands (Undo's U) shows none.
     std::unique_ptr<QMenu> own(Selector()->createStandardContextMenu());
     QStringList expected{kDelete, kOverwrite, QStringLiteral("--")};
     for (const QAction* action : own->actions()) {
-        expected << (action->isSeparator() ? QStringLiteral("--") : action->text());
+        QString text = action->isSeparator() ? QStringLiteral("--") : action->text();
+        const QKeySequence letter = QKeySequence::mnemonic(text);
+        if (!letter.isEmpty() && (letter == QKeySequence::mnemonic(kDelete) ||
+                                  letter == QKeySequence::mnemonic(kOverwrite))) {
+            text.remove(text.indexOf(QLatin1Char('&')), 1);
+        }
+        expected << text;
     }
     EXPECT_EQ(captions, expected);
     EXPECT_TRUE(Item(menu, kDelete)->isEnabled());

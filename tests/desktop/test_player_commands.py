@@ -147,7 +147,6 @@ class PlayerCommandsTest(DesktopTestCase):
         question = program.wait_for_box()
         self.display.key("Return")  # いいえ is the default
         wait_until(lambda: program.box_gone(question), "the question to close")
-        self.display.key("alt+n")  # not another question: nothing is open to answer it
         # Still stored: typing the name recalls it, and the commands act on it.
         self.select(program, "佐藤")
         self.select(program, "鈴木")

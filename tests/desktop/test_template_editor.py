@@ -115,7 +115,7 @@ class TemplateEditorTest(DesktopTestCase):
                    "the corrected template in the file")
         self.assertEqual(program.quit(), 0)
 
-    def confirm_overwrite(self, program, dialog):
+    def confirm_overwrite(self, program):
         """Presses OK and returns the text of the question it asks."""
         self.press_ok()
         question = program.wait_for_box()
@@ -132,7 +132,7 @@ class TemplateEditorTest(DesktopTestCase):
         program.wait_for_main_window()
         dialog = self.open_editor(program)
         self.replace_text(EDITED)
-        question, text = self.confirm_overwrite(program, dialog)
+        question, text = self.confirm_overwrite(program)
         self.assertIn("読み込めなかった内容があります。", text)
         self.assertIn("上書きしますか?", text)
         self.display.key("Return")  # キャンセル is the default
@@ -140,7 +140,7 @@ class TemplateEditorTest(DesktopTestCase):
         self.assertFalse(program.window_gone(dialog, DIALOG), "the dialog stays open")
         self.assertEqual(program.read_bytes("tolvekf.txt"), unreadable)
 
-        question, _ = self.confirm_overwrite(program, dialog)
+        question, _ = self.confirm_overwrite(program)
         self.display.key("alt+o")  # 上書き(&O)
         self.wait_gone(program, dialog)
         wait_until(lambda: program.read_bytes("tolvekf.txt") == crlf(EDITED),
@@ -163,7 +163,7 @@ class TemplateEditorTest(DesktopTestCase):
         program.wait_for_main_window()
         dialog = self.open_editor(program)
         self.replace_text(EDITED)
-        question, text = self.confirm_overwrite(program, dialog)
+        question, text = self.confirm_overwrite(program)
         self.assertIn(f"テンプレートのファイル {program.template} には", text)
         self.display.key("Escape")
         wait_until(lambda: program.box_gone(question), "the question to close")
