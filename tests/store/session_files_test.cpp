@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/file_hooks.h"
 #include "support/files.h"
 
@@ -83,8 +84,7 @@ protected:
 
 // --- The roster at close ----------------------------------------------------------------------
 
-struct RosterCase {
-    const char* name;
+struct RosterCase : test_support::NamedCase<RosterCase> {
     std::optional<std::string> start;  // the file at start-up; none when there is none
     bool unreadable;                   // reading it at start-up fails
     std::vector<std::string> script;   // "+line" stores a player, "-N" removes line N
@@ -92,10 +92,6 @@ struct RosterCase {
     std::string written;               // the file after the close
     bool merged;                       // the close merged the file's current lines
 };
-
-void PrintTo(const RosterCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class RosterCloseTest : public SessionFilesTest,
                         public ::testing::WithParamInterface<RosterCase> {};
@@ -202,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::nullopt,
                                  "Old=1 1 1 1 1\r\nN=1 0 0 0 0\r\n",
                                  true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST_F(SessionFilesTest, AnUnreadableRosterIsNotOverwrittenWhileItStaysUnreadable) {
     ASSERT_TRUE(WriteBytes(RosterPath(), "Old=1 1 1 1 1\r\n"));
@@ -224,17 +220,12 @@ TEST_F(SessionFilesTest, AnUnreadableRosterIsNotOverwrittenWhileItStaysUnreadabl
 
 // --- The template at close ----------------------------------------------------------------------
 
-struct TemplateCase {
-    const char* name;
+struct TemplateCase : test_support::NamedCase<TemplateCase> {
     std::optional<std::string> start;  // the file at start-up; none when there is none
     bool unreadable;                   // reading it at start-up fails
     std::optional<std::string> disk;   // the file at close when it changed
     std::string written;               // the file after the close
 };
-
-void PrintTo(const TemplateCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class TemplateCloseTest : public SessionFilesTest,
                           public ::testing::WithParamInterface<TemplateCase> {};
@@ -265,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"UnreadableIsLeftAlone", "a\nb", true, std::nullopt, "a\nb"},
         TemplateCase{"WithANulByteKeepsTheUnreadRest", "a\nb\0c\n"s, false, std::nullopt,
                      "a\r\nb\r\n\0c\n"s}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST_F(SessionFilesTest, TheEditorsTemplateIsWrittenAtOnceAndNotTakenForAChangeOnDisk) {
     SessionFiles files = Start();
@@ -279,16 +270,11 @@ TEST_F(SessionFilesTest, TheEditorsTemplateIsWrittenAtOnceAndNotTakenForAChangeO
     EXPECT_EQ(ReadBytes(TemplatePath()), "edited [name]\r\n");
 }
 
-struct LosesUnreadCase {
-    const char* name;
+struct LosesUnreadCase : test_support::NamedCase<LosesUnreadCase> {
     std::string file;
     bool unreadable;
     bool losesUnread;
 };
-
-void PrintTo(const LosesUnreadCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class TemplateWriteLosesUnreadTest : public SessionFilesTest,
                                      public ::testing::WithParamInterface<LosesUnreadCase> {};
@@ -304,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TemplateWriteLosesUnreadTest,
                          ::testing::Values(LosesUnreadCase{"ReadWhole", "a\r\n", false, false},
                                            LosesUnreadCase{"Unreadable", "a\r\n", true, true},
                                            LosesUnreadCase{"NulByte", "a\r\n\0b"s, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::RowName());
 
 // --- The settings at close ----------------------------------------------------------------------
 
@@ -322,14 +308,9 @@ TEST_F(SessionFilesTest, SettingsOfTheLastCloseWin) {
 
 // --- The program's own file -------------------------------------------------------------------
 
-struct OwnFileCase {
-    const char* name;
+struct OwnFileCase : test_support::NamedCase<OwnFileCase> {
     DataFile file;
 };
-
-void PrintTo(const OwnFileCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ProgramFileTest : public SessionFilesTest,
                         public ::testing::WithParamInterface<OwnFileCase> {};
@@ -374,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramFileTest,
                          ::testing::Values(OwnFileCase{"Roster", DataFile::Roster},
                                            OwnFileCase{"Settings", DataFile::Settings},
                                            OwnFileCase{"Template", DataFile::Template}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::RowName());
 
 // Without the executable's path (none, or an empty one) the files would be looked for in the
 // working folder: none is read there or written.
