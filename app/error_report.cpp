@@ -1,6 +1,7 @@
 #include "app/error_report.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <cstdio>
 
 namespace tolvek {
@@ -29,6 +30,18 @@ void ShowErrorReport(QWidget* parent, const QString& message) {
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);  // paths and file text are never markup
     box.exec();
+}
+
+bool AskBeforeLoss(QWidget* parent, QMessageBox::Icon icon, const QString& question,
+                   const QString& yes, const QString& no) {
+    QMessageBox box(icon, QStringLiteral("Tolvek"), question, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yesButton = box.addButton(yes, QMessageBox::YesRole);
+    QPushButton* noButton = box.addButton(no, QMessageBox::NoRole);
+    box.setDefaultButton(noButton);
+    box.setEscapeButton(noButton);
+    box.exec();
+    return box.clickedButton() == yesButton;
 }
 
 void EndUnattended() {

@@ -4,6 +4,7 @@
 // the end of the desktop session) nobody can answer a box: reports then go to the standard
 // error stream.
 
+#include <QMessageBox>
 #include <QString>
 
 class QWidget;
@@ -16,6 +17,11 @@ namespace tolvek {
 QString ErrorReportText(const QString& message);
 
 void ShowErrorReport(QWidget* parent, const QString& message);
+
+// A question whose `yes` cannot be undone: Enter and Escape both choose `no`, so that only a
+// deliberate choice loses anything. True when the user chose `yes`.
+bool AskBeforeLoss(QWidget* parent, QMessageBox::Icon icon, const QString& question,
+                   const QString& yes, const QString& no);
 
 // From now on, reports go to the standard error stream and nothing asks the user anything.
 void EndUnattended();

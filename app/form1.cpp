@@ -30,7 +30,6 @@
 #include "common/file_io.h"
 #include "common/integer.h"
 #include "common/placeholders.h"
-#include "store/ini_file.h"
 #include "store/window_settings.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -80,10 +79,7 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     : TForm1(ExecutablePath{QFile::encodeName(executablePath).toStdString(), {}}, parent) {}
 
 TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
-    : QMainWindow(parent),
-      executable_(executable.bytes.value_or(std::string())),
-      whyNoExecutable_(executable.whyUnknown),
-      files_(executable.bytes ? DataFilePaths::Beside(*executable.bytes) : DataFilePaths{}) {
+    : QMainWindow(parent), whyNoExecutable_(executable.whyUnknown), files_(executable.bytes) {
     setWindowTitle(kCaption);
     RegisterIcons();
     setWindowIcon(QIcon(QStringLiteral(":/icons/tolvek.png")));
@@ -293,7 +289,7 @@ void TForm1::ReportUnreadRest(const std::string& path) {
 }
 
 void TForm1::CheckDataFiles() {
-    if (executable_.empty()) {
+    if (!files_.HasFiles()) {
         // Without its own path the program cannot know where its files are; writing them into
         // some other folder would scatter or overwrite files there.
         ShowErrorReport(this, QStringLiteral("実行ファイルの場所が分からないため、データファイルを"
@@ -301,17 +297,9 @@ void TForm1::CheckDataFiles() {
                                   .arg(QString::fromUtf8(whyNoExecutable_)));
         return;
     }
-    const std::pair<const std::string*, DataFileState*> files[] = {
-        {&files_.roster, &rosterFile_},
-        {&files_.settings, &settingsFile_},
-        {&files_.templ, &templateFile_}};
-    for (const auto& [path, state] : files) {
-        // An executable named like a data file (play.txt, x.ini) would be replaced by one.
-        state->isProgram = NameTheSameFile(*path, executable_);
-        if (state->isProgram) {
-            ReportFailure(FileError(FileError::Kind::Open, *path, kIsTheProgramItself));
-        } else {
-            RemoveLeftoverTemporaries(*path);
+    for (const DataFile file : {DataFile::Roster, DataFile::Settings, DataFile::Template}) {
+        if (const std::optional<FileError> error = files_.Check(file)) {
+            ReportFailure(*error);
         }
     }
 }
@@ -323,35 +311,29 @@ void TForm1::RightAlignNumberBoxes() {
 }
 
 void TForm1::LoadRoster() {
-    roster_.emplace();
-    if (executable_.empty() || rosterFile_.isProgram || !RegularFileExists(files_.roster)) {
-        roster_->Assign(BuiltInRoster());
-        return;
+    ReportLoad(files_.LoadRoster(), Files().roster);
+}
+
+void TForm1::ReportLoad(const LoadReport& report, const std::string& path) {
+    if (report.unreadRest) {
+        ReportUnreadRest(path);
     }
-    try {
-        FileStamp stamp;
-        roster_->LoadFromFile(files_.roster, &stamp);
-        rosterFile_.read = stamp;
-        if (roster_->HasUnreadRest()) {
-            ReportUnreadRest(files_.roster);
-        }
-    } catch (const FileError& error) {
-        // Go on with an empty roster; the file is left as it is at close (see SaveRoster).
-        rosterFile_.unreadable = true;
-        ReportFailure(error);
+    if (report.error) {
+        ReportFailure(*report.error);
     }
 }
 
 void TForm1::ListRoster() {
-    ComboBox1->ChangeEntries([this] { names_->Reset(&*roster_); });
+    ComboBox1->ChangeEntries([this] { names_->Reset(&Players()); });
 }
 
 void TForm1::ApplyWindowSettings() {
     SetClientSize(kDesignClientWidth, kDesignClientHeight);
-    if (executable_.empty() || settingsFile_.isProgram || !RegularFileExists(files_.settings)) {
+    const std::optional<WindowSettings> stored = files_.ReadSettings();
+    if (!stored) {
         return;
     }
-    const WindowSettings settings = ReadWindowSettings(TIniFile(files_.settings));
+    const WindowSettings& settings = *stored;
     if (settings.left && settings.top) {
         move(*settings.left, *settings.top);
     } else {
@@ -391,22 +373,7 @@ QSize TForm1::AvailableClientSize() const {
 }
 
 void TForm1::LoadTemplate() {
-    template_.SetText(BuiltInTemplateText());
-    if (executable_.empty() || templateFile_.isProgram || !RegularFileExists(files_.templ)) {
-        return;
-    }
-    try {
-        FileStamp stamp;
-        template_.LoadFromFile(files_.templ, &stamp);
-        templateFile_.read = stamp;
-        if (template_.HasUnreadRest()) {
-            ReportUnreadRest(files_.templ);
-        }
-    } catch (const FileError& error) {
-        // Reports use the built-in template; the unreadable file is never overwritten.
-        templateFile_.unreadable = true;
-        ReportFailure(error);
-    }
+    ReportLoad(files_.LoadTemplate(BuiltInTemplateText()), Files().templ);
 }
 
 // --- Showing ----------------------------------------------------------------------------------
@@ -525,7 +492,7 @@ void TForm1::Calculate() {
     const ReportValues values =
         ValuesFor(ReportName(NameIn(Edit8), BlankControlCharacters(ComboBox1->Text())),
                   RadioGroup1->ItemIndex(), inputs);
-    const std::string report = FillTemplate(template_.Text(), values);
+    const std::string report = FillTemplate(TemplateList().Text(), values);
     Memo1->AppendAndShowEnd(report);
     announcer_->Announce(ReportAnnouncement(FromCp932(report)));
 
@@ -534,12 +501,12 @@ void TForm1::Calculate() {
 
 void TForm1::StorePlayer() {
     const std::string name = NameIn(Edit8);
-    if (!IsEntered(name, kNamePlaceholder) || roster_->Find(name)) {
+    if (!IsEntered(name, kNamePlaceholder) || Players().Find(name)) {
         return;
     }
     const std::size_t line =
-        roster_->Append(PlayerLine(name, RadioGroup1->ItemIndex(), TextOf(Edit4), TextOf(Edit5),
-                                   TextOf(Edit6), TextOf(Edit7)));
+        Players().Append(PlayerLine(name, RadioGroup1->ItemIndex(), TextOf(Edit4), TextOf(Edit5),
+                                    TextOf(Edit6), TextOf(Edit7)));
     ComboBox1->ChangeEntries([this, line] { names_->Add(line); });
     SetText(Edit8, kNamePlaceholder);
 }
@@ -548,11 +515,11 @@ void TForm1::ComboBox1Change() {
     if (IsEntered(TextOf(Edit8), kNamePlaceholder)) {
         SetText(Edit8, kNamePlaceholder);
     }
-    const auto index = roster_->Find(ComboBox1->Text());
+    const auto index = Players().Find(ComboBox1->Text());
     if (!index) {
         return;
     }
-    const RecalledPlayer player = ReadPlayerFields(roster_->Lines()[*index]);
+    const RecalledPlayer player = ReadPlayerFields(Players().Lines()[*index]);
     if (player.typeIndex) {
         RadioGroup1->SetItemIndex(*player.typeIndex);
     }
@@ -623,13 +590,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 bool TForm1::FormClose() {
     while (true) {
-        if (rosterPending_)
-            rosterPending_ = !SaveRoster();
-        if (settingsPending_)
-            settingsPending_ = !WriteWindowSettings();
-        if (templatePending_)
-            templatePending_ = !SaveTemplate();
-        if (!rosterPending_ && !settingsPending_ && !templatePending_) {
+        for (const DataFile file : files_.Pending()) {
+            SaveFile(file);
+        }
+        if (files_.Pending().empty()) {
             break;
         }
         const AfterFailedSave choice = AskAfterFailedSave();
@@ -638,81 +602,27 @@ bool TForm1::FormClose() {
         }
         if (choice == AfterFailedSave::KeepOpen) {
             // Nothing is released; a later close writes every file again.
-            rosterPending_ = settingsPending_ = templatePending_ = true;
+            files_.KeepOpen();
             return false;
         }
     }
     names_->Reset(nullptr);
-    roster_.reset();
+    files_.Release();
     return true;
 }
 
-bool TForm1::SaveRoster() {
-    if (executable_.empty() || rosterFile_.isProgram) {
-        return true;  // reported at start-up; never written
+void TForm1::SaveFile(DataFile file) {
+    const SaveReport report = files_.Save(file, Placement());
+    if (report.rosterMerged) {
+        ListRoster();
     }
-    try {
-        if (rosterFile_.unreadable && roster_->Appended().empty()) {
-            return true;  // nothing new to add; the file stays as it is
-        }
-        // A file that another instance of the program, or the user, changed since it was read
-        // (or that could not be read then) is not overwritten: its current lines come first,
-        // with this session's removals and overwrites carried over, then the players stored in
-        // this session that it does not hold yet.
-        const std::optional<FileStamp> now = StampOf(files_.roster);
-        if (now && (rosterFile_.unreadable || now != rosterFile_.read)) {
-            Roster merged;
-            merged.LoadFromFile(files_.roster);
-            MergeSession(merged, *roster_);
-            merged.SaveToFile(files_.roster);
-            *roster_ = std::move(merged);
-            rosterFile_.unreadable = false;
-            ListRoster();
-        } else {
-            roster_->SaveToFile(files_.roster);
-        }
-        roster_->ForgetEdits();  // the file holds them now
-        rosterFile_.read = StampOf(files_.roster);
-        return true;
-    } catch (const FileError& error) {
-        ReportFailure(error);
-        return false;
+    if (report.error) {
+        ReportFailure(*report.error);
     }
 }
 
-bool TForm1::WriteWindowSettings() {
-    if (executable_.empty() || settingsFile_.isProgram) {
-        return true;  // reported at start-up; never written
-    }
-    try {
-        TIniFile ini(files_.settings);
-        tolvek::WriteWindowSettings(ini, x(), y(), Client()->width(), Client()->height());
-        return true;
-    } catch (const FileError& error) {
-        ReportFailure(error);
-        return false;
-    }
-}
-
-bool TForm1::SaveTemplate() {
-    if (executable_.empty() || templateFile_.isProgram || templateFile_.unreadable) {
-        return true;  // the file that could not be read keeps its contents
-    }
-    // The template editor writes the file at once, so the close has nothing newer to add: a
-    // file that changed since it was read or written (the user edited it, or another instance
-    // wrote it) is the newer one and is left as it is.
-    if (const std::optional<FileStamp> now = StampOf(files_.templ);
-        now && now != templateFile_.read) {
-        return true;
-    }
-    try {
-        template_.SaveToFile(files_.templ);
-        templateFile_.read = StampOf(files_.templ);
-        return true;
-    } catch (const FileError& error) {
-        ReportFailure(error);
-        return false;
-    }
+WindowPlacement TForm1::Placement() const {
+    return {x(), y(), Client()->width(), Client()->height()};
 }
 
 TForm1::AfterFailedSave TForm1::AskAfterFailedSave() {

@@ -19,9 +19,9 @@
 
 #include "calc/report.h"
 #include "common/data_files.h"
-#include "common/file_io.h"
 #include "common/string_list.h"
 #include "store/roster.h"
+#include "store/session_files.h"
 
 class QAction;
 class QLabel;
@@ -79,14 +79,14 @@ public:
     QLabel* Label00;
     QLineEdit* Edit00;
 
-    const DataFilePaths& Files() const { return files_; }
+    const DataFilePaths& Files() const { return files_.Paths(); }
     // The client area: the window below its menu bar.
     QWidget* Client() const { return centralWidget(); }
     void SetClientSize(int width, int height);
 
     // Read-only views for whoever needs to look (the tests, the benchmarks).
-    const Roster* RosterList() const { return roster_ ? &*roster_ : nullptr; }
-    const TStringList& TemplateList() const { return template_; }
+    const Roster* RosterList() const { return files_.RosterList(); }
+    const TStringList& TemplateList() const { return files_.TemplateList(); }
 
 private slots:
     void FormCreate();
@@ -132,12 +132,12 @@ private:
     void ListRoster();
     void ApplyWindowSettings();
     void LoadTemplate();
+    void ReportLoad(const LoadReport& report, const std::string& path);
 
-    // Close steps; each returns false when its file could not be written.
+    // The close: writes the data files and asks what to do when one could not be written.
     bool FormClose();
-    bool SaveRoster();
-    bool WriteWindowSettings();
-    bool SaveTemplate();
+    void SaveFile(DataFile file);
+    WindowPlacement Placement() const;
     // What the user chose after a file could not be saved at close.
     enum class AfterFailedSave { Retry, CloseWithoutSaving, KeepOpen };
     AfterFailedSave AskAfterFailedSave();
@@ -153,6 +153,7 @@ private:
     void CreateTemplateCommand();
     ReportValues PreviewValues() const;
     bool SaveEditedTemplate(const TStringList& lines);
+    bool AskOverwriteUnreadTemplate();
     QAction* EditTemplateT1 = nullptr;
 
     void ArrangeControls();
@@ -169,28 +170,17 @@ private:
     // The largest client size the screen's available area holds.
     QSize AvailableClientSize() const;
 
-    // What the window knows about one data file.
-    struct DataFileState {
-        bool isProgram = false;         // the path names this executable: never read or written
-        bool unreadable = false;        // it existed but could not be read at start-up
-        std::optional<FileStamp> read;  // the version read; none when there was none
-    };
+    // The roster, from start-up until the window has closed.
+    Roster& Players() { return *files_.RosterList(); }
+    const Roster& Players() const { return *files_.RosterList(); }
 
-    std::string executable_;  // the executable's path; empty when the system could not tell
-    std::string whyNoExecutable_;
-    DataFilePaths files_;
-    DataFileState rosterFile_, settingsFile_, templateFile_;
+    std::string whyNoExecutable_;  // why the system could not tell the executable's path
+    // The roster, the template and their files: what start-up read, and what the close writes.
+    SessionFiles files_;
     Anchors* anchors_ = nullptr;
     RosterNames* names_ = nullptr;    // the selector's list
     Announcer* announcer_ = nullptr;  // tells screen readers about each new report
 
-    std::optional<Roster> roster_;  // exists from start-up until the window has closed
-    TStringList template_;
-
-    // Close steps still to do; a step that succeeded is not repeated by a retry.
-    bool rosterPending_ = true;
-    bool settingsPending_ = true;
-    bool templatePending_ = true;
     bool closing_ = false;  // the close sequence runs (a nested close request waits for it)
     bool closed_ = false;
 

@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
 #include <functional>
 
 #include "app/context_menu_keys.h"
 #include "app/controls.h"
 #include "app/cp932.h"
+#include "app/error_report.h"
 #include "app/form1.h"
 #include "app/roster_names.h"
 #include "calc/calculation.h"
@@ -29,17 +29,10 @@ void CleanAbilityBox(QLineEdit* box) {
 }
 
 bool ConfirmDeletion(QWidget* parent, const QString& name) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Tolvek"),
-                    QStringLiteral("「%1」を名簿から削除しますか?").arg(name),
-                    QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
     // Removing cannot be undone: Enter and Escape keep the player.
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    return AskBeforeLoss(parent, QMessageBox::Question,
+                         QStringLiteral("「%1」を名簿から削除しますか?").arg(name),
+                         QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"));
 }
 
 }  // namespace
@@ -92,10 +85,10 @@ void TForm1::ShowSelectorMenu(const QPoint& position) {
 std::optional<std::size_t> TForm1::SelectedPlayer() const {
     // The line a recall of the selector's text would read.
     const std::string name = ComboBox1->Text();
-    if (name.empty() || !roster_) {
+    if (name.empty() || !RosterList()) {
         return std::nullopt;
     }
-    return roster_->Find(name);
+    return Players().Find(name);
 }
 
 void TForm1::DeletePlayer() {
@@ -104,7 +97,7 @@ void TForm1::DeletePlayer() {
         return;
     }
     const QString text = ComboBox1->currentText();
-    names_->Remove(*line, [this, &line] { roster_->Remove(*line); });
+    names_->Remove(*line, [this, &line] { Players().Remove(*line); });
     // Qt moves the selection to a neighbouring entry when the selected one goes. The selector
     // keeps its text and stands on no other player; setting them recalls nothing.
     const int index = ComboBox1->currentIndex();
@@ -124,10 +117,10 @@ void TForm1::OverwritePlayer() {
     for (QLineEdit* box : {Edit4, Edit5, Edit6, Edit7}) {
         CleanAbilityBox(box);
     }
-    const std::string before(roster_->Line(*line));
-    roster_->Replace(*line, PlayerLine(ComboBox1->Text(), RadioGroup1->ItemIndex(), TextOf(Edit4),
-                                       TextOf(Edit5), TextOf(Edit6), TextOf(Edit7)));
-    if (DisplayName(before) != DisplayName(roster_->Line(*line))) {
+    const std::string before(Players().Line(*line));
+    Players().Replace(*line, PlayerLine(ComboBox1->Text(), RadioGroup1->ItemIndex(), TextOf(Edit4),
+                                        TextOf(Edit5), TextOf(Edit6), TextOf(Edit7)));
+    if (DisplayName(before) != DisplayName(Players().Line(*line))) {
         ListRoster();
     }
 }

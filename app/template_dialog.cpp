@@ -186,42 +186,31 @@ ReportValues TForm1::PreviewValues() const {
 }
 
 bool TForm1::SaveEditedTemplate(const TStringList& lines) {
-    if (executable_.empty() || templateFile_.isProgram) {
-        template_ = lines;  // reported at start-up: no file is written
-        return true;
-    }
-    if (templateFile_.unreadable || template_.HasUnreadRest()) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvek"),
-                        QStringLiteral("テンプレートのファイル %1 には、読み込めなかった内容が"
-                                       "あります。\n上書きすると、その内容は失われます。"
-                                       "上書きしますか?")
-                            .arg(QString::fromUtf8(files_.templ)),
-                        QMessageBox::NoButton, this);
-        box.setTextFormat(Qt::PlainText);
-        QPushButton* yes = box.addButton(QStringLiteral("上書き(&O)"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(QStringLiteral("キャンセル"), QMessageBox::NoRole);
-        box.setDefaultButton(no);
-        box.setEscapeButton(no);
-        box.exec();
-        if (box.clickedButton() != yes) {
-            return false;
-        }
+    if (files_.TemplateWriteLosesUnread() && !AskOverwriteUnreadTemplate()) {
+        return false;
     }
     try {
-        lines.SaveToFile(files_.templ);
+        files_.ReplaceTemplate(lines);
     } catch (const FileError& error) {
         ReportFailure(error);
         return false;
     }
-    template_ = lines;
-    templateFile_.unreadable = false;
-    templateFile_.read = StampOf(files_.templ);
     return true;
+}
+
+bool TForm1::AskOverwriteUnreadTemplate() {
+    return AskBeforeLoss(this, QMessageBox::Warning,
+                         QStringLiteral("テンプレートのファイル %1 には、読み込めなかった内容が"
+                                        "あります。\n上書きすると、その内容は失われます。"
+                                        "上書きしますか?")
+                             .arg(QString::fromUtf8(Files().templ)),
+                         QStringLiteral("上書き(&O)"), QStringLiteral("キャンセル"));
 }
 
 void TForm1::EditTemplate() {
     TemplateDialog dialog(
-        template_, [this](std::string_view text) { return FillTemplate(text, PreviewValues()); },
+        TemplateList(),
+        [this](std::string_view text) { return FillTemplate(text, PreviewValues()); },
         [this](const TStringList& lines) { return SaveEditedTemplate(lines); }, this);
     dialog.exec();
 }

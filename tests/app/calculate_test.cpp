@@ -8,6 +8,7 @@
 
 #include "app/controls.h"
 #include "form_fixture.h"
+#include "support/cases.h"
 
 namespace tolvek::testing {
 namespace {
@@ -50,8 +51,7 @@ TEST_F(CalculateTest, CurrentAbilitiesAreAddedToTheGains) {
     EXPECT_EQ(ReportLines().value(3), QStringLiteral("ミ 132, パ 104, 走 124, 守 86"));
 }
 
-struct TypeCase {
-    const char* name;
+struct TypeCase : test_support::NamedCase<TypeCase> {
     int index;
     const char* typeName;
     const char* gains;
@@ -83,10 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"SpeedStar", 2, "スピードスター", "ミ 74, パ 74, 走 92, 守 66"},
                       TypeCase{"Fielder", 3, "守備職人", "ミ 74, パ 74, 走 74, 守 84"},
                       TypeCase{"Pitcher", 4, "投手", "ミ 74, パ 74, 走 74, 守 66"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
-struct CleanCase {
-    const char* name;
+struct CleanCase : test_support::NamedCase<CleanCase> {
     const char* typed;
     const char* reported;  // what the report prints for the count
     const char* boxAfter;  // what the box shows afterwards
@@ -116,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, CleaningTest,
                                            CleanCase{"Hexadecimal", "$1F", "31", "$1F"},
                                            CleanCase{"FullWidthDigits", "１２", "0", "0"},
                                            CleanCase{"OutOfRange", "2147483648", "0", "0"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::RowName());
 
 TEST_F(CalculateTest, NegativeCurrentAbilityIsCleanedToZero) {
     Open();

@@ -7,20 +7,15 @@
 #include <string>
 
 #include "app/cp932.h"
+#include "support/cases.h"
 
 namespace tolvek {
 namespace {
 
-struct Case {
-    const char* name;
+struct Case : test_support::NamedCase<Case> {
     std::string bytes;
     QString text;
-    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
-
-std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
 // Pairs that convert both ways unchanged.
 class Cp932RoundTripTest : public ::testing::TestWithParam<Case> {};
@@ -43,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"WindowsExtensions", "\x87\x40\x87\x82\xFA\x40", QStringLiteral("①№ⅰ")},
         Case{"WaveDashAndMinus", "\x81\x60\x81\x7C", QStringLiteral("～－")},
         Case{"NulIsAnOrdinaryByte", std::string("a\0b", 3), QString::fromUtf16(u"a\u0000b", 3)}),
-    NameOf);
+    test_support::RowName());
 
 // Bytes that are not CP932 text: each byte that cannot start a character becomes U+FFFD and
 // the next byte is read afresh.
@@ -62,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                            QStringLiteral("\uFFFD\nc")},
                       Case{"UnassignedLeadByte", "\xA0x", QStringLiteral("\uFFFDx")},
                       Case{"InvalidThenKana", "\xFD\x83\x5E", QStringLiteral("\uFFFDタ")}),
-    NameOf);
+    test_support::RowName());
 
 // Characters that CP932 cannot hold: each becomes one "?".
 class ToCp932UnmappableTest : public ::testing::TestWithParam<Case> {};
@@ -81,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                                               u"b",
                                               3)},
                       Case{"ReplacementCharacter", "?", QStringLiteral("\uFFFD")}),
-    NameOf);
+    test_support::RowName());
 
 TEST(Cp932Test, LongTextConvertsWhole) {
     // Longer than the converter's working buffer, so that it is refilled many times.

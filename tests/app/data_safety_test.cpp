@@ -13,6 +13,7 @@
 
 #include "app/controls.h"
 #include "form_fixture.h"
+#include "support/cases.h"
 
 namespace tolvek::testing {
 namespace {
@@ -21,8 +22,7 @@ using namespace std::string_literals;
 
 // --- NUL bytes --------------------------------------------------------------------------------
 
-struct NulCase {
-    const char* name;
+struct NulCase : test_support::NamedCase<NulCase> {
     std::string before;  // the file
     int listed;          // names listed at start-up
     std::string after;   // the file after storing E with meet 5
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "E=1 5 0 0 0\r\n\0A=1 1 1 1 1\r\nB=2 2 2 2 2"s},
         NulCase{"AfterALineEnd", "A=1 1 1 1 1\r\n\0\0\xFF"s, 1,
                 "A=1 1 1 1 1\r\nE=1 5 0 0 0\r\n\0\0\xFF"s}),
-    [](const ::testing::TestParamInfo<NulCase>& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 using NulTemplateTest = FormTest;
 

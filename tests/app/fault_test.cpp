@@ -8,19 +8,20 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QtTest/QTest>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "app/controls.h"
 #include "form_fixture.h"
+#include "support/cases.h"
+#include "support/files.h"
 
 namespace tolvek::testing {
 namespace {
 
-QStringList NamesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
+using test_support::NamesIn;
+using Names = std::set<std::string>;
 
 QString Q(const std::string& path) {
     return QString::fromStdString(path);
@@ -38,8 +39,7 @@ const QStringList kCloseQuestionButtons =
 
 enum class DataFile { Roster, Settings, Template };
 
-struct FolderCase {
-    const char* name;
+struct FolderCase : test_support::NamedCase<FolderCase> {
     DataFile file;
     const char* report;  // %1 is the path
 };
@@ -93,10 +93,11 @@ TEST_P(FolderInPlaceTest, OpensWithDefaultsReportsAtCloseAndLeavesTheFolderAlone
     EXPECT_EQ(form_->RosterList(), nullptr) << "the roster is released once the window closed";
 
     EXPECT_TRUE(QFileInfo(folder).isDir());
-    EXPECT_EQ(NamesIn(folder), QStringList{"inside"});
+    EXPECT_EQ(NamesIn(folder.toStdString()), Names{"inside"});
     EXPECT_EQ(ReadFile((folder + "/inside").toStdString()), "kept");
     // The other two files were written, and no temporary file was left beside them.
-    EXPECT_EQ(NamesIn(dir_.path()), (QStringList{"tolvek.ini", "tolvek.txt", "tolvekf.txt"}));
+    EXPECT_EQ(NamesIn(dir_.path().toStdString()),
+              (Names{"tolvek.ini", "tolvek.txt", "tolvekf.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FolderCase{"Roster", DataFile::Roster, "ファイル %1 を作成できません"},
                       FolderCase{"Settings", DataFile::Settings, "%1 に書き込めません"},
                       FolderCase{"Template", DataFile::Template, "ファイル %1 を作成できません"}),
-    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 // The roster's save stops short (a full or failing disk). A player stored this session is in
 // the list but cannot reach the file.
@@ -121,8 +122,8 @@ protected:
     }
     void ExpectOldRosterWholeAndNoLeftovers() {
         EXPECT_EQ(ReadFile(RosterPath()), old_);
-        for (const QString& name : NamesIn(dir_.path())) {
-            EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
+        for (const std::string& name : NamesIn(dir_.path().toStdString())) {
+            EXPECT_FALSE(name.ends_with(".tmp")) << name;
         }
     }
     const std::string old_ = "Old=2 11 12 13 14\r\n";
@@ -223,7 +224,8 @@ TEST_F(ReadOnlyFolderTest, EveryFileIsReportedAndKeptAndTheUserCanClose) {
     EXPECT_EQ(ReadFile(RosterPath()), roster);
     EXPECT_EQ(ReadFile(SettingsPath()), settings);
     EXPECT_EQ(ReadFile(TemplatePath()), templ);
-    EXPECT_EQ(NamesIn(dir_.path()), (QStringList{"tolvek.ini", "tolvek.txt", "tolvekf.txt"}));
+    EXPECT_EQ(NamesIn(dir_.path().toStdString()),
+              (Names{"tolvek.ini", "tolvek.txt", "tolvekf.txt"}));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -10,11 +9,13 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <cstring>
+#include <filesystem>
 
 #include "app/controls.h"
 #include "app/cp932.h"
 #include "app/start_up.h"
 #include "common/file_io.h"
+#include "support/files.h"
 
 namespace tolvek::testing {
 
@@ -108,18 +109,11 @@ std::string FormTest::TemplatePath() const {
 }
 
 void FormTest::WriteFile(const std::string& path, const std::string& bytes) const {
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    ASSERT_TRUE(test_support::WriteBytes(path, bytes)) << path;
 }
 
 std::string FormTest::ReadFile(const std::string& path) const {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot read " << path;
-        return {};
-    }
-    return file.readAll().toStdString();
+    return test_support::Bytes(path);
 }
 
 std::string FormTest::Fixture(const std::string& name) const {
@@ -137,7 +131,7 @@ void FormTest::HealFiles() {
 }
 
 bool FormTest::Exists(const std::string& path) const {
-    return QFile::exists(QString::fromStdString(path));
+    return std::filesystem::exists(path);
 }
 
 TForm1& FormTest::Open() {

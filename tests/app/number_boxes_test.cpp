@@ -13,6 +13,7 @@
 
 #include "app/controls.h"
 #include "form_fixture.h"
+#include "support/cases.h"
 
 namespace tolvek::testing {
 namespace {
@@ -50,16 +51,11 @@ TEST_F(NumberBoxesTest, TotalsStartAtTheirDesignTexts) {
     EXPECT_EQ(form_->Edit00->text(), QStringLiteral("0"));
 }
 
-struct TotalsCase {
-    const char* name;
+struct TotalsCase : test_support::NamedCase<TotalsCase> {
     std::vector<std::pair<const char*, const char*>> typed;  // box, text, in this order
     const char* counts;                                      // Edit0 afterwards
     const char* abilities;                                   // Edit00 afterwards
 };
-
-void PrintTo(const TotalsCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class TotalsTest : public NumberBoxesTest, public ::testing::WithParamInterface<TotalsCase> {};
 
@@ -101,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
             "AbilitiesWrapAround", {{"Edit4", "2147483647"}, {"Edit5", "1"}}, "1", "-2147483648"},
         TotalsCase{
             "AbilitiesWrapBelow", {{"Edit6", "-2147483648"}, {"Edit7", "-1"}}, "1", "2147483647"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST_F(NumberBoxesTest, TotalsFollowBoxesThatTheCalculationCleans) {
     Open();
@@ -125,14 +121,9 @@ TEST_F(NumberBoxesTest, AbilityTotalFollowsARecalledPlayer) {
 }
 
 // Clear after a recall and some typing, chosen on the menu bar or with its accelerator.
-struct ClearCase {
-    const char* name;
+struct ClearCase : test_support::NamedCase<ClearCase> {
     bool byKey;
 };
-
-void PrintTo(const ClearCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ClearTest : public NumberBoxesTest, public ::testing::WithParamInterface<ClearCase> {};
 
@@ -188,7 +179,7 @@ TEST_P(ClearTest, ClearResetsTheInputsAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, ClearTest,
                          ::testing::Values(ClearCase{"Menu", false}, ClearCase{"AltC", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::RowName());
 
 TEST_F(NumberBoxesTest, ClearEmptiesATypedSelectorText) {
     Open();
@@ -203,17 +194,12 @@ TEST_F(NumberBoxesTest, ClearEmptiesATypedSelectorText) {
 
 // Keys in the output box, with the character the platform produces for them: Ctrl+A, with or
 // without Shift or Alt, gives the control character 1.
-struct MemoKeyCase {
-    const char* name;
+struct MemoKeyCase : test_support::NamedCase<MemoKeyCase> {
     Qt::KeyboardModifiers modifiers;
     QChar character;
     bool selectsAll;
     const char* textAfter;
 };
-
-void PrintTo(const MemoKeyCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class MemoKeyTest : public FormTest, public ::testing::WithParamInterface<MemoKeyCase> {};
 
@@ -250,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   false, "one\r\ntwo"},
                       MemoKeyCase{"PlainA", Qt::NoModifier, QChar('a'), false, "one\r\ntwao"},
                       MemoKeyCase{"ShiftA", Qt::ShiftModifier, QChar('A'), false, "one\r\ntwAo"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 }  // namespace
 }  // namespace tolvek::testing

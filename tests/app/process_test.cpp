@@ -23,6 +23,7 @@
 #include "calc/report.h"
 #include "form_fixture.h"
 #include "store/roster.h"
+#include "support/cases.h"
 
 namespace tolvek::testing {
 namespace {
@@ -195,8 +196,7 @@ protected:
 
 // --- Signals and the session's end ------------------------------------------------------------
 
-struct SignalCase {
-    const char* name;
+struct SignalCase : test_support::NamedCase<SignalCase> {
     int signal;
 };
 
@@ -221,9 +221,7 @@ INSTANTIATE_TEST_SUITE_P(EachSignal, EndSignalTest,
                          ::testing::Values(SignalCase{"Terminate", SIGTERM},
                                            SignalCase{"HangUp", SIGHUP},
                                            SignalCase{"Interrupt", SIGINT}),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::RowName());
 
 TEST_F(ProcessTest, PlayersStoredBeforeTheTerminateSignalAreSaved) {
     Write("tolvek.txt", "Old=2 11 12 13 14\r\n");
@@ -359,8 +357,7 @@ TEST_F(ProcessTest, TwoInstancesKeepEachOthersPlayers) {
 
 enum class Special { Fifo, LinkToFifo, DanglingLink };
 
-struct SpecialCase {
-    const char* name;
+struct SpecialCase : test_support::NamedCase<SpecialCase> {
     const char* file;
     Special kind;
     const char* sentence;  // %1 is the path
@@ -427,12 +424,11 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialCase{"SettingsLinkToFifo", "tolvek.ini", Special::LinkToFifo, "%1 に書き込めません"},
         SpecialCase{"SettingsDanglingLink", "tolvek.ini", Special::DanglingLink,
                     "%1 に書き込めません"}),
-    [](const ::testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 // --- The executable's own name and path -------------------------------------------------------
 
-struct OwnNameCase {
-    const char* name;
+struct OwnNameCase : test_support::NamedCase<OwnNameCase> {
     const char* executable;
     const char* itself;  // the data file that would be the executable
     const char* others[2];
@@ -464,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
     EachDataFile, OwnNameTest,
     ::testing::Values(OwnNameCase{"Roster", "play.txt", "play.txt", {"play.ini", "playf.txt"}},
                       OwnNameCase{"Settings", "x.ini", "x.ini", {"x.txt", "xf.txt"}}),
-    [](const ::testing::TestParamInfo<OwnNameCase>& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 // The program itself under such a name, ended by the terminate signal while its start-up report
 // is still open: the report is closed, the other files are written, the executable is not.

@@ -16,6 +16,7 @@
 #include "app/input_method.h"
 #include "app/message_box_copy.h"
 #include "form_fixture.h"
+#include "support/cases.h"
 
 namespace tolvek::testing {
 namespace {
@@ -129,8 +130,7 @@ TEST_F(RealInputTest, NumberBoxesStillAnswerTheOtherQuestions) {
 
 // --- Choosing the input context ------------------------------------------------------------
 
-struct InputContextCase {
-    const char* name;
+struct InputContextCase : test_support::NamedCase<InputContextCase> {
     const char* qtImModule;
     const char* xmodifiers;
     const char* chosen;  // empty: QT_IM_MODULE is left as it is
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InputContextCase{"OtherInputMethod", "", "@im=kinput2", ""},
                       InputContextCase{"NameThatOnlyBeginsAlike", "", "@im=ibusx", ""},
                       InputContextCase{"NoImItem", "", "@locale=ja", ""}),
-    [](const ::testing::TestParamInfo<InputContextCase>& info) { return info.param.name; });
+    test_support::RowName());
 
 TEST(ChooseInputContextTest, SetsQtImModuleFromXmodifiers) {
     const QByteArray savedModule = qgetenv("QT_IM_MODULE");

@@ -12,6 +12,7 @@
 
 #include "app/controls.h"
 #include "form_fixture.h"
+#include "support/cases.h"
 
 namespace tolvek::testing {
 namespace {
@@ -155,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SelectorMenuOpeningTest,
                              }
                          });
 
-struct DisabledCase {
-    const char* name;
+struct DisabledCase : test_support::NamedCase<DisabledCase> {
     QString text;
 };
 
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Names, SelectorMenuDisabledTest,
                                            DisabledCase{"PartOfAName", QStringLiteral("朝霧ほの")},
                                            DisabledCase{"NameAndEquals",
                                                         QStringLiteral("朝霧ほの 3=")}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::RowName());
 
 TEST_F(SelectorMenuTest, ThePlaceholderShownAtStartHasNoCommands) {
     Open();

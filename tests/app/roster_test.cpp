@@ -8,6 +8,7 @@
 
 #include "app/controls.h"
 #include "form_fixture.h"
+#include "support/cases.h"
 
 namespace tolvek::testing {
 namespace {
@@ -100,8 +101,7 @@ TEST_F(RosterTest, ProgramChangesToTheSelectorRecallNothing) {
     EXPECT_EQ(Abilities(), (QStringList{"0", "0", "0", "0"}));
 }
 
-struct LineCase {
-    const char* name;
+struct LineCase : test_support::NamedCase<LineCase> {
     const char* player;  // name typed into the selector
     int type;            // type index afterwards; the form starts at 0
     const char* abilities[4];
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"UnknownTypeKeepsTheType", "未知", 0, {"1", "2", "3", "4"}},
                       LineCase{"BlankBeforeType", "空白", 0, {"3", "1", "2", "3"}},
                       LineCase{"LastLine", "最後", 2, {"5", "6", "7", "8"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST_F(RosterTest, OddLinesAreNotListedAndComeBackUnchanged) {
     const std::string fixture = Fixture("roster_mixed_lf.txt");

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "form_fixture.h"
+#include "support/cases.h"
 
 namespace tolvek::testing {
 namespace {
@@ -22,8 +23,7 @@ TEST_F(SettingsTest, WithoutAFileTheClientIsTheDesignSizeAndAllFourKeysAreWritte
                                             .toStdString());
 }
 
-struct SizeCase {
-    const char* name;
+struct SizeCase : test_support::NamedCase<SizeCase> {
     const char* width;
     const char* height;
     QSize client;
@@ -48,14 +48,12 @@ INSTANTIATE_TEST_SUITE_P(Values, StoredSizeTest,
                                            SizeCase{"Letters", "wide", "12a", {480, 320}},
                                            SizeCase{"Negative", "-800", "-1", {480, 320}},
                                            SizeCase{"Empty", "", "", {480, 320}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::RowName());
 
-struct EdgeCase {
-    const char* name;
+struct EdgeCase : test_support::NamedCase<EdgeCase> {
     const char* file;
     std::optional<int> left;  // none: where the system placed the window
     std::optional<int> top;
-    friend void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StoredEdgeTest : public SettingsTest, public ::testing::WithParamInterface<EdgeCase> {};
@@ -87,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"NeitherBothMinus99", "[Main]\r\nLeft=-99\r\nTop=-99\r\n", std::nullopt,
                  std::nullopt},
         EdgeCase{"NotReadable", "[Main]\r\nLeft=x\r\nTop=1x\r\n", std::nullopt, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST_F(SettingsTest, OtherContentOfTheFileIsKept) {
     WriteFile(SettingsPath(),

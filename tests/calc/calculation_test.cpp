@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "calc/player_type.h"
+#include "support/cases.h"
 
 namespace tolvek {
 namespace {
@@ -19,17 +20,12 @@ namespace {
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-struct TypeCase {
-    const char* name;
+struct TypeCase : test_support::NamedCase<TypeCase> {
     int index;
     int code;
     std::string_view reportName;
     Ability extra;
 };
-
-void PrintTo(const TypeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PlayerTypeTest : public ::testing::TestWithParam<TypeCase> {};
 
@@ -44,42 +40,37 @@ TEST_P(PlayerTypeTest, RowOfTheTypeTable) {
 // 投手
 constexpr std::string_view kPitcher = "\x93\x8A\x8E\xE8";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlayerTypeTest,
-    ::testing::Values(
-        // アベレージヒッター
-        TypeCase{"average_hitter", 0, 1,
-                 "\x83"
-                 "A\x83x\x83\x8C\x81[\x83W\x83q\x83"
-                 "b\x83^\x81[",
-                 Ability::Meet},
-        // スラッガー
-        TypeCase{"slugger", 1, 2,
-                 "\x83X\x83\x89\x83"
-                 "b\x83K\x81[",
-                 Ability::Power},
-        // スピードスター
-        TypeCase{"speed_star", 2, 3, "\x83X\x83s\x81[\x83h\x83X\x83^\x81[", Ability::Run},
-        // 守備職人
-        TypeCase{"fielding_specialist", 3, 4,
-                 "\x8E\xE7\x94\xF5\x90"
-                 "E\x90l",
-                 Ability::Defense},
-        TypeCase{"pitcher", 4, 5, kPitcher, Ability::None},
-        TypeCase{"index_5_is_pitcher", 5, 5, kPitcher, Ability::None},
-        TypeCase{"index_7_is_pitcher", 7, 5, kPitcher, Ability::None},
-        TypeCase{"index_minus_1_is_pitcher", -1, 5, kPitcher, Ability::None}),
-    [](const ::testing::TestParamInfo<TypeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PlayerTypeTest,
+                         ::testing::Values(
+                             // アベレージヒッター
+                             TypeCase{"average_hitter", 0, 1,
+                                      "\x83"
+                                      "A\x83x\x83\x8C\x81[\x83W\x83q\x83"
+                                      "b\x83^\x81[",
+                                      Ability::Meet},
+                             // スラッガー
+                             TypeCase{"slugger", 1, 2,
+                                      "\x83X\x83\x89\x83"
+                                      "b\x83K\x81[",
+                                      Ability::Power},
+                             // スピードスター
+                             TypeCase{"speed_star", 2, 3, "\x83X\x83s\x81[\x83h\x83X\x83^\x81[",
+                                      Ability::Run},
+                             // 守備職人
+                             TypeCase{"fielding_specialist", 3, 4,
+                                      "\x8E\xE7\x94\xF5\x90"
+                                      "E\x90l",
+                                      Ability::Defense},
+                             TypeCase{"pitcher", 4, 5, kPitcher, Ability::None},
+                             TypeCase{"index_5_is_pitcher", 5, 5, kPitcher, Ability::None},
+                             TypeCase{"index_7_is_pitcher", 7, 5, kPitcher, Ability::None},
+                             TypeCase{"index_minus_1_is_pitcher", -1, 5, kPitcher, Ability::None}),
+                         test_support::RowName());
 
-struct GainsCase {
-    const char* name;
+struct GainsCase : test_support::NamedCase<GainsCase> {
     int index;
     Abilities gains;  // for B = 10, R = 5, D = 3
 };
-
-void PrintTo(const GainsCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class GainsTest : public ::testing::TestWithParam<GainsCase> {};
 
@@ -88,16 +79,16 @@ TEST_P(GainsTest, TenFiveThree) {
     EXPECT_EQ(Gains(c.index, Counts{10, 5, 3}), c.gains);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GainsTest,
-    ::testing::Values(GainsCase{"average_hitter", 0, {92, 74, 74, 66}},
-                      GainsCase{"slugger", 1, {74, 92, 74, 66}},
-                      GainsCase{"speed_star", 2, {74, 74, 92, 66}},
-                      GainsCase{"fielding_specialist", 3, {74, 74, 74, 84}},
-                      GainsCase{"pitcher", 4, {74, 74, 74, 66}},
-                      GainsCase{"index_7_as_pitcher", 7, {74, 74, 74, 66}},
-                      GainsCase{"index_minus_1_as_pitcher", -1, {74, 74, 74, 66}}),
-    [](const ::testing::TestParamInfo<GainsCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, GainsTest,
+                         ::testing::Values(GainsCase{"average_hitter", 0, {92, 74, 74, 66}},
+                                           GainsCase{"slugger", 1, {74, 92, 74, 66}},
+                                           GainsCase{"speed_star", 2, {74, 74, 92, 66}},
+                                           GainsCase{"fielding_specialist", 3, {74, 74, 74, 84}},
+                                           GainsCase{"pitcher", 4, {74, 74, 74, 66}},
+                                           GainsCase{"index_7_as_pitcher", 7, {74, 74, 74, 66}},
+                                           GainsCase{
+                                               "index_minus_1_as_pitcher", -1, {74, 74, 74, 66}}),
+                         test_support::RowName());
 
 // The coefficients per type, rows meet, power, run, defense; columns bat, run, def.
 using Matrix = std::array<std::array<std::int64_t, 3>, 4>;
@@ -179,17 +170,12 @@ TEST(NewValuesTest, WrapsAroundPerAbility) {
               (Abilities{kMin, kMin, -2, kMin}));
 }
 
-struct CleanCase {
-    const char* name;
+struct CleanCase : test_support::NamedCase<CleanCase> {
     std::string_view box;
     std::int32_t value;
     std::string_view text;
     std::optional<std::string> boxText;
 };
-
-void PrintTo(const CleanCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class CleanTest : public ::testing::TestWithParam<CleanCase> {};
 
@@ -222,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"out_of_range", "2147483648", 0, "0", kZero},
         // ７
         CleanCase{"full_width_digit", "\x82V", 0, "0", kZero}),
-    [](const ::testing::TestParamInfo<CleanCase>& info) { return info.param.name; });
+    test_support::RowName());
 
 }  // namespace
 }  // namespace tolvek

@@ -10,6 +10,7 @@
 #include "calc/player_type.h"
 #include "common/placeholders.h"
 #include "common/string_list.h"
+#include "support/cases.h"
 
 namespace tolvek {
 namespace {
@@ -82,15 +83,10 @@ TEST(BuiltInTemplateTest, CurrentAbilitiesShowInTheLastLine) {
                           "\x83~ 132, \x83p 104, \x91\x96 124, \x8E\xE7 86\r\n");
 }
 
-struct FillCase {
-    const char* name;
+struct FillCase : test_support::NamedCase<FillCase> {
     std::string_view templ;
     std::string_view report;
 };
-
-void PrintTo(const FillCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class FillTemplateTest : public ::testing::TestWithParam<FillCase> {};
 
@@ -113,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         // ゼname]: the "[" is the second byte of ゼ
         FillCase{"trail_byte_bracket_not_a_placeholder", "\x83[name]\r\n", "\x83[name]\r\n"},
         FillCase{"trail_byte_bracket_then_real_one", "\x83[bat][bat]", "\x83[bat]b"}),
-    [](const ::testing::TestParamInfo<FillCase>& info) { return info.param.name; });
+    test_support::RowName());
 
 TEST(FillTemplateOrderTest, ValueInsertedEarlierIsFilledByLaterPlaceholders) {
     ReportValues v = DistinctValues();
@@ -135,16 +131,11 @@ TEST(FillTemplateOrderTest, TypeNameEndingInTrailBracketStartsNoPlaceholder) {
     EXPECT_EQ(FillTemplate("[type]bat]", v), kAverageHitter + "bat]");
 }
 
-struct NameCase {
-    const char* name;
+struct NameCase : test_support::NamedCase<NameCase> {
     std::string_view nameBox;
     std::string_view selector;
     std::string_view reportName;
 };
-
-void PrintTo(const NameCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ReportNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -170,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"selector_placeholder_in_name_box", kSelectorPlaceholder, "Jiro",
                  kSelectorPlaceholder},
         NameCase{"name_placeholder_in_selector", "", kNamePlaceholder, kNamePlaceholder}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+    test_support::RowName());
 
 }  // namespace
 }  // namespace tolvek

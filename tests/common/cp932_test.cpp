@@ -3,6 +3,7 @@
 // build, against the Windows code page functions.
 
 #include "common/cp932.h"
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,10 @@
 namespace tolvek {
 namespace {
 
-struct Case {
-    const char* name;
+struct Case : test_support::NamedCase<Case> {
     std::string bytes;
     std::string utf8;
-    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
-
-std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
 TEST(Cp932Test, IsAvailable) {
     EXPECT_TRUE(Cp932ConversionAvailable());
@@ -50,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FullWidthYenAndBackslash", "\x81\x8F\x81\x5F", "￥＼"},
         Case{"HighKanji", "\xE9\x40\xEA\xA4", "顱熙"},
         Case{"NulIsAnOrdinaryByte", std::string("a\0b", 3), std::string("a\0b", 3)}),
-    NameOf);
+    test_support::RowName());
 
 // Bytes that are not CP932 text: each byte that cannot start a character becomes U+FFFD and
 // the next byte is read afresh.
@@ -72,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Cp932InvalidBytesTest,
                                                 "b\xFD\xFE\xFF",
                                                 "\uFFFDa\uFFFDb\uFFFD\uFFFD\uFFFD"},
                                            Case{"InvalidThenKana", "\xFD\x83\x5E", "\uFFFDタ"}),
-                         NameOf);
+                         test_support::RowName());
 
 // Characters that CP932 cannot hold: each becomes one "?", look-alikes included.
 class Cp932UnmappableTest : public ::testing::TestWithParam<Case> {};
@@ -88,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Cp932UnmappableTest,
                                            Case{"ReplacementCharacter", "?", "\uFFFD"},
                                            Case{"C1Control", "?", "\u0080"},
                                            Case{"PrivateUse", "?", "\uF8F0"}),
-                         NameOf);
+                         test_support::RowName());
 
 TEST(Cp932Test, LongTextConvertsWhole) {
     // Longer than a converter's working buffer, so that it is refilled many times.

@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test_support::NamesIn;
 using test_support::TempDir;
 const auto& Slurp = test_support::ReadBytes;
 
@@ -43,14 +44,6 @@ bool IsTemporaryOf(const std::string& name, const std::string& file) {
     static const std::regex pattern(R"(\.(.+)\.[0-9a-f]{16}\.tmp)");
     std::smatch match;
     return std::regex_match(name, match, pattern) && match[1] == file;
-}
-
-std::vector<std::string> NamesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
 }
 
 void SleepMicroseconds(long us) {

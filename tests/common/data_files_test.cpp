@@ -1,4 +1,5 @@
 #include "common/data_files.h"
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,12 @@
 namespace tolvek {
 namespace {
 
-struct ExtCase {
-    const char* name;
+struct ExtCase : test_support::NamedCase<ExtCase> {
     std::string_view path;
     std::string_view extension;
     PathStyle style;
     std::string_view result;
 };
-
-void PrintTo(const ExtCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ChangeFileExtTest : public ::testing::TestWithParam<ExtCase> {};
 
@@ -54,20 +50,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "C:\\Tools\\a.txt"},
         ExtCase{"win_trail_backslash_after_dot_folder", "C:\\v1.2\\\x95\\", ".txt", kWin,
                 "C:\\v1.2\\\x95\\.txt"}),
-    [](const ::testing::TestParamInfo<ExtCase>& info) { return info.param.name; });
+    test_support::RowName());
 
-struct BesideCase {
-    const char* name;
+struct BesideCase : test_support::NamedCase<BesideCase> {
     std::string_view executable;
     PathStyle style;
     std::string_view roster;
     std::string_view settings;
     std::string_view templ;
 };
-
-void PrintTo(const BesideCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class DataFilePathsTest : public ::testing::TestWithParam<BesideCase> {};
 
@@ -94,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         BesideCase{"windows_double_byte_path", "D:\\\x95\\\\\x8Cv\x8EZ.exe", kWin,
                    "D:\\\x95\\\\\x8Cv\x8EZ.txt", "D:\\\x95\\\\\x8Cv\x8EZ.ini",
                    "D:\\\x95\\\\\x8Cv\x8EZf.txt"}),
-    [](const ::testing::TestParamInfo<BesideCase>& info) { return info.param.name; });
+    test_support::RowName());
 
 }  // namespace
 }  // namespace tolvek

@@ -1,4 +1,5 @@
 #include "common/integer.h"
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,10 @@ namespace {
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-struct ReadCase {
-    const char* name;
+struct ReadCase : test_support::NamedCase<ReadCase> {
     std::string_view text;
     std::optional<std::int32_t> value;
 };
-
-void PrintTo(const ReadCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ReadIntegerTest : public ::testing::TestWithParam<ReadCase> {};
 
@@ -61,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "2",
                                   3),
                  kNone}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+    test_support::RowName());
 
 INSTANTIATE_TEST_SUITE_P(
     Hexadecimal, ReadIntegerTest,
@@ -78,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"zero_x_alone", "0x", kNone}, ReadCase{"x_alone", "x", kNone},
         ReadCase{"not_hex_digit", "$1G", kNone}, ReadCase{"trailing_space", "$1F ", kNone},
         ReadCase{"two_prefixes", "0x$1", kNone}, ReadCase{"zero_x_not_at_start", "10x1", kNone}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+    test_support::RowName());
 
 // An independent reading of the same rules, built on regular expressions and 64-bit
 // arithmetic, to cross-check ReadInteger on generated texts.
@@ -163,15 +159,10 @@ TEST(ReadIntegerPropertyTest, NumbersNearTheLimitsReadExactlyWhenInRange) {
     }
 }
 
-struct DecimalCase {
-    const char* name;
+struct DecimalCase : test_support::NamedCase<DecimalCase> {
     std::int32_t value;
     std::string_view text;
 };
-
-void PrintTo(const DecimalCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class DecimalTextTest : public ::testing::TestWithParam<DecimalCase> {};
 
@@ -188,9 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecimalTextTest,
                                            DecimalCase{"thousands_not_grouped", 1234567, "1234567"},
                                            DecimalCase{"max", kMax, "2147483647"},
                                            DecimalCase{"min", kMin, "-2147483648"}),
-                         [](const ::testing::TestParamInfo<DecimalCase>& info) {
-                             return info.param.name;
-                         });
+                         test_support::RowName());
 
 TEST(WrapTest, MatchesSixtyFourBitArithmeticModuloTwoToThe32) {
     auto reduce = [](std::int64_t wide) {

@@ -22,6 +22,7 @@
 
 #include "common/file_error.h"
 #include "common/file_io.h"
+#include "support/cases.h"
 #include "support/file_hooks.h"
 #include "support/files.h"
 
@@ -39,8 +40,7 @@ using test_support::ErrorOf;
 
 enum class Node { Fifo, Socket, LinkToFifo, DanglingLink, LinkToFolder };
 
-struct NodeCase {
-    const char* name;
+struct NodeCase : test_support::NamedCase<NodeCase> {
     Node node;
 };
 
@@ -139,9 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Nodes, SpecialNodeTest,
                                            NodeCase{"LinkToFifo", Node::LinkToFifo},
                                            NodeCase{"DanglingLink", Node::DanglingLink},
                                            NodeCase{"LinkToFolder", Node::LinkToFolder}),
-                         [](const ::testing::TestParamInfo<NodeCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::RowName());
 
 TEST(FileErrorTest, ReportAddsThePathAndTheSystemsReasonOnASecondLine) {
     TempDir dir;

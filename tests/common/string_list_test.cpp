@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/file_error.h"
+#include "support/cases.h"
 #include "support/files.h"
 
 namespace tolvek {
@@ -26,15 +27,10 @@ using test_support::TempDir;
 const auto& Slurp = test_support::ReadBytes;
 const auto& Spit = test_support::WriteBytes;
 
-struct SetTextCase {
-    const char* name;
+struct SetTextCase : test_support::NamedCase<SetTextCase> {
     std::string_view text;
     Lines lines;
 };
-
-void PrintTo(const SetTextCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SetTextTest : public ::testing::TestWithParam<SetTextCase> {};
 
@@ -64,17 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
         SetTextCase{"blanks_kept", " a \t\r\n", {" a \t"}},
         // ゼ then a line end: 0x5B and 0x0D are not taken as anything but bytes.
         SetTextCase{"double_byte_bytes_kept", "\x83[\r\n\x95\\", {"\x83[", "\x95\\"}}),
-    [](const ::testing::TestParamInfo<SetTextCase>& info) { return info.param.name; });
+    test_support::RowName());
 
-struct TextCase {
-    const char* name;
+struct TextCase : test_support::NamedCase<TextCase> {
     Lines lines;
     std::string_view text;
 };
-
-void PrintTo(const TextCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class TextTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -97,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"one_line", {"a"}, "a\r\n"},
                       TextCase{"empty_line_inside", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
                       TextCase{"empty_line_last", {"a", ""}, "a\r\n\r\n"}),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+    test_support::RowName());
 
 const std::string kData = TOLVEK_TEST_DATA;
 

@@ -1,4 +1,5 @@
 #include "common/text.h"
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +28,11 @@ TEST(IsLeadByteTest, RangesOfTheDoubleByteCodePage) {
     }
 }
 
-struct SearchCase {
-    const char* name;
+struct SearchCase : test_support::NamedCase<SearchCase> {
     std::string_view text;
     std::string_view pattern;
     std::size_t position;
 };
-
-void PrintTo(const SearchCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SearchTest : public ::testing::TestWithParam<SearchCase> {};
 
@@ -67,18 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"lone_lead_byte_at_end", "a\x83", "\x83", 2},
         SearchCase{"nul_bytes_compared", std::string_view("a\0b", 3), std::string_view("\0b", 2),
                    2}),
-    [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
+    test_support::RowName());
 
-struct BeginsWithCase {
-    const char* name;
+struct BeginsWithCase : test_support::NamedCase<BeginsWithCase> {
     std::string_view text;
     std::string_view pattern;
     bool begins;
 };
-
-void PrintTo(const BeginsWithCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class BeginsWithTest : public ::testing::TestWithParam<BeginsWithCase> {};
 
@@ -88,28 +79,23 @@ TEST_P(BeginsWithTest, AgreesWithSearchGivingOne) {
     EXPECT_EQ(Search(c.text, c.pattern) == 1, c.begins);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BeginsWithTest,
-    ::testing::Values(BeginsWithCase{"prefix", "abc", "ab", true},
-                      BeginsWithCase{"whole", "abc", "abc", true},
-                      BeginsWithCase{"empty_pattern", "abc", "", false},
-                      BeginsWithCase{"empty_text", "", "a", false},
-                      BeginsWithCase{"longer_pattern", "ab", "abc", false},
-                      BeginsWithCase{"found_later", "xab", "ab", false},
-                      BeginsWithCase{"double_byte_prefix", "\x83[x", "\x83[", true}),
-    [](const ::testing::TestParamInfo<BeginsWithCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, BeginsWithTest,
+                         ::testing::Values(BeginsWithCase{"prefix", "abc", "ab", true},
+                                           BeginsWithCase{"whole", "abc", "abc", true},
+                                           BeginsWithCase{"empty_pattern", "abc", "", false},
+                                           BeginsWithCase{"empty_text", "", "a", false},
+                                           BeginsWithCase{"longer_pattern", "ab", "abc", false},
+                                           BeginsWithCase{"found_later", "xab", "ab", false},
+                                           BeginsWithCase{"double_byte_prefix", "\x83[x", "\x83[",
+                                                          true}),
+                         test_support::RowName());
 
-struct ReplaceAllCase {
-    const char* name;
+struct ReplaceAllCase : test_support::NamedCase<ReplaceAllCase> {
     std::string_view text;
     std::string_view pattern;
     std::string_view replacement;
     std::string_view result;
 };
-
-void PrintTo(const ReplaceAllCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ReplaceAllTest : public ::testing::TestWithParam<ReplaceAllCase> {};
 
@@ -139,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The pattern ends on a lead byte; the rest of the input is searched as a text of its
         // own, so its first byte counts as a character start.
         ReplaceAllCase{"rest_searched_from_occurrence_end", "[\x83[\x83", "[\x83", "X", "XX"}),
-    [](const ::testing::TestParamInfo<ReplaceAllCase>& info) { return info.param.name; });
+    test_support::RowName());
 
 }  // namespace
 }  // namespace tolvek

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/file_error.h"
+#include "support/cases.h"
 #include "support/file_hooks.h"
 #include "support/files.h"
 
@@ -50,12 +51,10 @@ protected:
 
 // ---- Reading ---------------------------------------------------------------------------------
 
-struct ReadCase {
-    const char* name;
+struct ReadCase : test_support::NamedCase<ReadCase> {
     std::string section;
     std::string key;
     std::string expected;  // "<default>" when the default must come back
-    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // The same lines with CR LF, LF (no line end after the last line) and lone CR line ends.
@@ -102,13 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // ゾーン: the second byte of ゾ is "]", which must not close the name.
                       ReadCase{"SecondByteBracketInName", "\x83]\x81[\x83\x93", "Name", "zone"},
                       ReadCase{"LongValueCutTo2047Bytes", "Long", "Value", Digits(2047)}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
-struct IntegerCase {
-    const char* name;
+struct IntegerCase : test_support::NamedCase<IntegerCase> {
     std::string key;
     std::int32_t expected;
-    friend void PrintTo(const IntegerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class IniReadIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
@@ -125,9 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniReadIntegerTest,
                                            IntegerCase{"LettersGiveDefault", "Height", 7},
                                            IntegerCase{"EmptyGivesDefault", "Empty", 7},
                                            IntegerCase{"MissingKeyGivesDefault", "Right", 7}),
-                         [](const ::testing::TestParamInfo<IntegerCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::RowName());
 
 TEST_F(IniFileTest, FileThatCannotBeReadGivesDefaults) {
     const TIniFile missing((dir_ / "missing.ini").string());
@@ -179,14 +174,12 @@ TEST_F(IniFileTest, BinaryGarbageIsSkippedNotFatal) {
 
 // ---- Writing ---------------------------------------------------------------------------------
 
-struct WriteCase {
-    const char* name;
+struct WriteCase : test_support::NamedCase<WriteCase> {
     const char* input;
     const char* section;
     const char* key;
     const char* value;
     const char* expected;
-    friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class IniWriteTest : public IniFileTest, public ::testing::WithParamInterface<WriteCase> {};
@@ -200,22 +193,23 @@ TEST_P(IniWriteTest, KeepsEveryOtherByte) {
     EXPECT_EQ(ini.ReadString(c.section, c.key, "<default>"), c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IniWriteTest,
-    ::testing::Values(
-        WriteCase{"ReplacesFirstMatchInPlace", "write.ini", "main", "LEFT", "5",
-                  "write_replace.ini"},
-        WriteCase{"AppendsAfterLastKeyOfSection", "write.ini", "Main", "Width", "480",
-                  "write_append.ini"},
-        WriteCase{"AppendsBelowHeaderOfSectionWithoutKeys", "write.ini", "Empty", "k", "v",
-                  "write_append_empty_section.ini"},
-        WriteCase{"AddsSectionAtEndOfFile", "write.ini", "New", "Key", "v",
-                  "write_new_section.ini"},
-        WriteCase{"KeepsLfLineEnds", "write_lf.ini", "Main", "Width", "480", "write_lf_append.ini"},
-        WriteCase{"KeepsBinaryGarbage", "garbage.ini", "Main", "Width", "480",
-                  "garbage_append.ini"},
-        WriteCase{"FillsEmptyFile", "empty.ini", "Main", "Left", "1", "empty_new_key.ini"}),
-    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, IniWriteTest,
+                         ::testing::Values(WriteCase{"ReplacesFirstMatchInPlace", "write.ini",
+                                                     "main", "LEFT", "5", "write_replace.ini"},
+                                           WriteCase{"AppendsAfterLastKeyOfSection", "write.ini",
+                                                     "Main", "Width", "480", "write_append.ini"},
+                                           WriteCase{"AppendsBelowHeaderOfSectionWithoutKeys",
+                                                     "write.ini", "Empty", "k", "v",
+                                                     "write_append_empty_section.ini"},
+                                           WriteCase{"AddsSectionAtEndOfFile", "write.ini", "New",
+                                                     "Key", "v", "write_new_section.ini"},
+                                           WriteCase{"KeepsLfLineEnds", "write_lf.ini", "Main",
+                                                     "Width", "480", "write_lf_append.ini"},
+                                           WriteCase{"KeepsBinaryGarbage", "garbage.ini", "Main",
+                                                     "Width", "480", "garbage_append.ini"},
+                                           WriteCase{"FillsEmptyFile", "empty.ini", "Main", "Left",
+                                                     "1", "empty_new_key.ini"}),
+                         test_support::RowName());
 
 TEST_F(IniFileTest, CreatesMissingFile) {
     const fs::path path = dir_ / "new.ini";

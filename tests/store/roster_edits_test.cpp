@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "store/roster.h"
 #include "store/roster_edits.h"
+#include "support/cases.h"
+#include "support/random_text.h"
 
 namespace tolvek {
 namespace {
@@ -17,8 +18,7 @@ using namespace std::string_literals;
 
 // --- Remove and Replace -----------------------------------------------------------------------
 
-struct LineEditCase {
-    const char* name;
+struct LineEditCase : test_support::NamedCase<LineEditCase> {
     std::string file;                        // loaded as a file is
     std::vector<std::string> appended;       // stored in the session
     std::size_t index;                       // the line edited
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "N=2 5 5 5 5",
                                    "A=1 1 1 1 1\r\nN=2 5 5 5 5\r\n",
                                    {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST(LineEditTest, TheLinesAfterAnEditAreStillReadWhole) {
     Roster roster;
@@ -121,16 +121,7 @@ TEST(LineEditTest, TheLinesAfterAnEditAreStillReadWhole) {
 // After any mix of removals, replacements and appends, the hashed lookup must agree with a
 // plain scan of the lines.
 TEST(LineEditTest, LookupAgreesWithAScanAfterRandomEdits) {
-    std::mt19937 random(4242);
-    const std::string alphabet = "ab=\x83\\ ";
-    auto randomText = [&](int maxLength) {
-        std::string text;
-        const int length = static_cast<int>(random() % (maxLength + 1));
-        for (int i = 0; i < length; ++i) {
-            text += alphabet[random() % alphabet.size()];
-        }
-        return text;
-    };
+    test_support::RandomText randomText(4242, "ab=\x83\\ ");
     for (int round = 0; round < 50; ++round) {
         std::string file;
         for (int i = 0; i < 30; ++i) {
@@ -140,13 +131,13 @@ TEST(LineEditTest, LookupAgreesWithAScanAfterRandomEdits) {
         roster.Load(file);
         std::vector<std::string> expected = roster.Lines().Lines();
         for (int step = 0; step < 40; ++step) {
-            const int what = static_cast<int>(random() % 3);
+            const int what = static_cast<int>(randomText.Below(3));
             if (what == 0 || expected.empty()) {
                 const std::string line = randomText(5);
                 roster.Append(line);
                 expected.push_back(line);
             } else {
-                const std::size_t index = random() % expected.size();
+                const std::size_t index = randomText.Below(expected.size());
                 if (what == 1) {
                     roster.Remove(index);
                     expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(index));
@@ -158,22 +149,15 @@ TEST(LineEditTest, LookupAgreesWithAScanAfterRandomEdits) {
             }
             ASSERT_EQ(roster.Lines().Lines(), expected);
             const std::string name = randomText(3);
-            std::optional<std::size_t> found;
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                if (expected[i].starts_with(name + "=")) {
-                    found = i;
-                    break;
-                }
-            }
-            ASSERT_EQ(roster.Find(name), found) << "name '" << name << "'";
+            ASSERT_EQ(roster.Find(name), test_support::FirstLineNamed(expected, name))
+                << "name '" << name << "'";
         }
     }
 }
 
 // --- Carrying edits over to a file changed meanwhile -------------------------------------------
 
-struct MergeCase {
-    const char* name;
+struct MergeCase : test_support::NamedCase<MergeCase> {
     std::string read;                 // the file when the session read it
     std::vector<std::string> script;  // "-N" removes line N, "=N text" replaces, "+text" stores
     std::string disk;                 // the file at close
@@ -264,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"-1"},
                                 "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n\0C=3\r\n"s,
                                 "A=1 1 1 1 1\r\n\0C=3\r\n"s}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST(EditMergeTest, ForgottenEditsAreNotAppliedAgain) {
     Roster session;

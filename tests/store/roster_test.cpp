@@ -6,6 +6,8 @@
 
 #include "common/text.h"
 #include "store/roster.h"
+#include "support/cases.h"
+#include "support/random_text.h"
 
 namespace tolvek {
 namespace {
@@ -21,8 +23,7 @@ TEST(BuiltInRosterTest, HoldsThreePlayersInOrder) {
     EXPECT_EQ(ReadPlayerFields(roster[2]), (RecalledPlayer{2, "80", "70", "240", "110"}));
 }
 
-struct NameCase {
-    const char* name;
+struct NameCase : test_support::NamedCase<NameCase> {
     const char* line;
     std::optional<std::string_view> listed;
 };
@@ -40,10 +41,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, DisplayNameTest,
                                            NameCase{"NoEquals", "free text", std::nullopt},
                                            NameCase{"LeadingEquals", "=1 2 3 4 5", std::nullopt},
                                            NameCase{"Empty", "", std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::RowName());
 
-struct RecallCase {
-    const char* name;
+struct RecallCase : test_support::NamedCase<RecallCase> {
     const char* line;
     RecalledPlayer player;
 };
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecallCase{"NothingAfterEquals", "Ann=", {std::nullopt, "", "", "", ""}},
         RecallCase{"ExtraFieldsIgnored", "Ann=3 1 2 3 4 5 6", {2, "1", "2", "3", "4"}},
         RecallCase{"EqualsInTheRest", "a=b=1 2 3 4 5", {std::nullopt, "2", "3", "4", "5"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST(PlayerLineTest, JoinsFieldsWithSingleBlanksAndKeepsTheBoxTexts) {
     EXPECT_EQ(PlayerLine("Ann", 2, "90", "70", "160", "140"), "Ann=3 90 70 160 140");
@@ -109,16 +109,7 @@ TEST(RosterTest, AppendedPlayersAreFoundAndEarlierLinesWin) {
 
 // The hashed lookup must agree with a plain scan of the lines on any roster.
 TEST(RosterTest, LookupAgreesWithAScanOnRandomRosters) {
-    std::mt19937 random(12345);
-    const std::string alphabet = "ab=\x83[ ";
-    auto randomText = [&](int maxLength) {
-        std::string text;
-        const int length = static_cast<int>(random() % (maxLength + 1));
-        for (int i = 0; i < length; ++i) {
-            text += alphabet[random() % alphabet.size()];
-        }
-        return text;
-    };
+    test_support::RandomText randomText(12345, "ab=\x83[ ");
     for (int round = 0; round < 50; ++round) {
         TStringList lines;
         for (int i = 0; i < 40; ++i) {
@@ -131,16 +122,8 @@ TEST(RosterTest, LookupAgreesWithAScanOnRandomRosters) {
         }
         for (int probe = 0; probe < 50; ++probe) {
             const std::string name = randomText(4);
-            std::optional<std::size_t> expected;
-            for (std::size_t i = 0; i < roster.Lines().Count(); ++i) {
-                // A line begins with "name=" when its first bytes are exactly those: the
-                // first byte of a line always begins a character.
-                if (roster.Lines()[i].starts_with(name + "=")) {
-                    expected = i;
-                    break;
-                }
-            }
-            ASSERT_EQ(roster.Find(name), expected) << "name '" << name << "'";
+            ASSERT_EQ(roster.Find(name), test_support::FirstLineNamed(roster.Lines().Lines(), name))
+                << "name '" << name << "'";
         }
     }
 }
@@ -174,8 +157,7 @@ TEST(RosterTest, LoadsAndSavesLinesAsATextListDoes) {
     }
 }
 
-struct ControlCase {
-    const char* name;
+struct ControlCase : test_support::NamedCase<ControlCase> {
     std::string in;
     std::string out;
 };
@@ -195,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlCase{"DoubleByteKept", "\x83\x5C\x95\x7E\x81\x40",
                                   "\x83\x5C\x95\x7E\x81\x40"},
                       ControlCase{"PlainKept", "Name 3", "Name 3"}),
-    [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST(StoredNameTest, IsTheTextBeforeTheLastEquals) {
     EXPECT_EQ(StoredName(PlayerLine("a=b", 0, "1", "2", "3", "4")), "a=b");

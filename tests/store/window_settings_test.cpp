@@ -10,6 +10,7 @@
 
 #include "common/file_error.h"
 #include "common/file_io.h"
+#include "support/cases.h"
 #include "support/file_hooks.h"
 #include "support/files.h"
 
@@ -32,11 +33,9 @@ protected:
 
 constexpr std::nullopt_t none = std::nullopt;
 
-struct ReadCase {
-    const char* name;
+struct ReadCase : test_support::NamedCase<ReadCase> {
     std::string file;
     WindowSettings expected;
-    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReadWindowSettingsTest : public WindowSettingsTest,
@@ -81,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"BlanksAndCaseTolerated",
                  "[ main ]\nleft = 3\n\tTOP\t=\t4\nwidth=900\n",
                  {3, 4, 900, none}}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    test_support::RowName());
 
 TEST_F(WindowSettingsTest, NoFileGivesDesignClientSizeAndNoPosition) {
     const WindowSettings got = ReadWindowSettings(TIniFile(path_));

@@ -1,16 +1,9 @@
 #pragma once
-// Files for the core library tests: a fresh folder per test, removed afterwards, and whole-file
+// Files for the tests: a fresh folder per test, removed afterwards, and whole-file
 // reads and writes that bypass the code under test.
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -20,27 +13,9 @@ namespace fs = std::filesystem;
 
 class TempDir {
 public:
-    TempDir() {
-        // A new folder of a random name; creating it fails when the name is taken.
-        std::random_device random;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            char name[32];
-            std::snprintf(name, sizeof name, "tolvek_test_%08x%08x", random(), random());
-            const fs::path candidate = fs::temp_directory_path() / name;
-            std::error_code ec;
-            if (fs::create_directory(candidate, ec)) {
-                path_ = candidate;
-                return;
-            }
-        }
-        throw std::runtime_error("cannot create a temporary folder");
-    }
-    ~TempDir() {
-        std::error_code ec;
-        // A test may have made the folder read-only; it must still go.
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
+    // A new folder of a random name.
+    TempDir();
+    ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
@@ -51,40 +26,17 @@ private:
     fs::path path_;
 };
 
-inline std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline bool WriteBytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
+std::string ReadBytes(const fs::path& path);
+bool WriteBytes(const fs::path& path, std::string_view bytes);
 
 // The bytes of a file that must exist; a missing file fails the test.
-inline std::string Bytes(const fs::path& path) {
-    EXPECT_TRUE(fs::exists(path)) << path;
-    return ReadBytes(path);
-}
+std::string Bytes(const fs::path& path);
 
 // Whether this system lets a test make symbolic links in `folder` (Windows asks for a
 // privilege, and Wine has none to give).
-inline bool SymbolicLinksWork(const fs::path& folder) {
-    std::error_code ec;
-    const fs::path probe = folder / "symbolic-link-probe";
-    fs::create_symlink(folder, probe, ec);
-    fs::remove(probe);
-    return !ec;
-}
+bool SymbolicLinksWork(const fs::path& folder);
 
 // The names in a folder, so that left-over temporary files show.
-inline std::set<std::string> NamesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
+std::set<std::string> NamesIn(const fs::path& folder);
 
 }  // namespace tolvek::test_support

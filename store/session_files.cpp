@@ -1,0 +1,211 @@
+#include "store/session_files.h"
+
+#include <utility>
+
+#include "store/ini_file.h"
+#include "store/roster_edits.h"
+
+namespace tolvek {
+
+namespace {
+
+constexpr DataFile kEveryFile[] = {DataFile::Roster, DataFile::Settings, DataFile::Template};
+
+}  // namespace
+
+SessionFiles::SessionFiles(const std::optional<std::string>& executable)
+    : executable_(executable.value_or(std::string())),
+      paths_(executable ? DataFilePaths::Beside(*executable) : DataFilePaths{}) {}
+
+const std::string& SessionFiles::PathOf(DataFile file) const {
+    switch (file) {
+        case DataFile::Roster:
+            return paths_.roster;
+        case DataFile::Settings:
+            return paths_.settings;
+        case DataFile::Template:
+            break;
+    }
+    return paths_.templ;
+}
+
+SessionFiles::FileState& SessionFiles::StateOf(DataFile file) {
+    return const_cast<FileState&>(std::as_const(*this).StateOf(file));
+}
+
+const SessionFiles::FileState& SessionFiles::StateOf(DataFile file) const {
+    switch (file) {
+        case DataFile::Roster:
+            return rosterFile_;
+        case DataFile::Settings:
+            return settingsFile_;
+        case DataFile::Template:
+            break;
+    }
+    return templateFile_;
+}
+
+bool SessionFiles::Usable(DataFile file) const {
+    return HasFiles() && !StateOf(file).isProgram;
+}
+
+// --- Start-up ---------------------------------------------------------------------------------
+
+std::optional<FileError> SessionFiles::Check(DataFile file) {
+    if (!HasFiles()) {
+        return std::nullopt;
+    }
+    const std::string& path = PathOf(file);
+    FileState& state = StateOf(file);
+    state.isProgram = NameTheSameFile(path, executable_);
+    if (state.isProgram) {
+        return FileError(FileError::Kind::Open, path, kIsTheProgramItself);
+    }
+    RemoveLeftoverTemporaries(path);
+    return std::nullopt;
+}
+
+LoadReport SessionFiles::LoadRoster() {
+    roster_.emplace();
+    if (!Usable(DataFile::Roster) || !RegularFileExists(paths_.roster)) {
+        roster_->Assign(BuiltInRoster());
+        return {};
+    }
+    try {
+        FileStamp stamp;
+        roster_->LoadFromFile(paths_.roster, &stamp);
+        rosterFile_.read = stamp;
+        return {std::nullopt, roster_->HasUnreadRest()};
+    } catch (const FileError& error) {
+        // The session goes on with an empty roster; the file is merged at close, not replaced.
+        rosterFile_.unreadable = true;
+        return {error, false};
+    }
+}
+
+std::optional<WindowSettings> SessionFiles::ReadSettings() const {
+    if (!Usable(DataFile::Settings) || !RegularFileExists(paths_.settings)) {
+        return std::nullopt;
+    }
+    return ReadWindowSettings(TIniFile(paths_.settings));
+}
+
+LoadReport SessionFiles::LoadTemplate(std::string_view builtIn) {
+    template_.SetText(builtIn);
+    if (!Usable(DataFile::Template) || !RegularFileExists(paths_.templ)) {
+        return {};
+    }
+    try {
+        FileStamp stamp;
+        template_.LoadFromFile(paths_.templ, &stamp);
+        templateFile_.read = stamp;
+        return {std::nullopt, template_.HasUnreadRest()};
+    } catch (const FileError& error) {
+        // Reports use the built-in template; the unreadable file is never overwritten.
+        templateFile_.unreadable = true;
+        return {error, false};
+    }
+}
+
+// --- The template editor ----------------------------------------------------------------------
+
+bool SessionFiles::TemplateWriteLosesUnread() const {
+    return Usable(DataFile::Template) && (templateFile_.unreadable || template_.HasUnreadRest());
+}
+
+void SessionFiles::ReplaceTemplate(const TStringList& lines) {
+    if (Usable(DataFile::Template)) {
+        lines.SaveToFile(paths_.templ);
+        templateFile_.unreadable = false;
+        templateFile_.read = StampOf(paths_.templ);
+    }
+    template_ = lines;
+}
+
+// --- The close --------------------------------------------------------------------------------
+
+std::vector<DataFile> SessionFiles::Pending() const {
+    std::vector<DataFile> pending;
+    for (const DataFile file : kEveryFile) {
+        if (StateOf(file).pending) {
+            pending.push_back(file);
+        }
+    }
+    return pending;
+}
+
+void SessionFiles::KeepOpen() {
+    for (const DataFile file : kEveryFile) {
+        StateOf(file).pending = true;
+    }
+}
+
+SaveReport SessionFiles::Save(DataFile file, const WindowPlacement& window) {
+    SaveReport report;
+    try {
+        if (Usable(file)) {  // a file named like the program was reported at start-up
+            switch (file) {
+                case DataFile::Roster:
+                    report.rosterMerged = SaveRoster();
+                    break;
+                case DataFile::Settings:
+                    WriteSettings(window);
+                    break;
+                case DataFile::Template:
+                    SaveTemplate();
+                    break;
+            }
+        }
+    } catch (const FileError& error) {
+        report.error = error;
+    }
+    StateOf(file).pending = report.error.has_value();
+    return report;
+}
+
+bool SessionFiles::SaveRoster() {
+    if (rosterFile_.unreadable && roster_->Appended().empty()) {
+        return false;  // nothing new to add; the file stays as it is
+    }
+    // A file that another instance of the program, or the user, changed since it was read (or
+    // that could not be read then) is not overwritten: its current lines come first, with this
+    // session's removals and overwrites carried over, then the players stored in this session
+    // that it does not hold yet.
+    const std::optional<FileStamp> now = StampOf(paths_.roster);
+    const bool merge = now && (rosterFile_.unreadable || now != rosterFile_.read);
+    if (merge) {
+        Roster merged;
+        merged.LoadFromFile(paths_.roster);
+        MergeSession(merged, *roster_);
+        merged.SaveToFile(paths_.roster);
+        *roster_ = std::move(merged);
+        rosterFile_.unreadable = false;
+    } else {
+        roster_->SaveToFile(paths_.roster);
+    }
+    roster_->ForgetEdits();  // the file holds them now
+    rosterFile_.read = StampOf(paths_.roster);
+    return merge;
+}
+
+void SessionFiles::WriteSettings(const WindowPlacement& window) const {
+    TIniFile ini(paths_.settings);
+    WriteWindowSettings(ini, window.left, window.top, window.clientWidth, window.clientHeight);
+}
+
+void SessionFiles::SaveTemplate() {
+    if (templateFile_.unreadable) {
+        return;  // the file that could not be read keeps its contents
+    }
+    // The template editor writes the file at once, so the close has nothing newer to add: a
+    // file that changed since it was read or written (the user edited it, or another instance
+    // wrote it) is the newer one and is left as it is.
+    if (const std::optional<FileStamp> now = StampOf(paths_.templ);
+        now && now != templateFile_.read) {
+        return;
+    }
+    template_.SaveToFile(paths_.templ);
+    templateFile_.read = StampOf(paths_.templ);
+}
+
+}  // namespace tolvek

@@ -1,0 +1,119 @@
+#pragma once
+// The three data files of one run of the program: what start-up read from each, and what the
+// close writes back. A file is never lost to this session's copy of it: a file that could not
+// be read is not overwritten, a roster file that changed on disk since it was read is merged
+// with this session's changes, and a template file that changed on disk is the newer one and
+// is left as it is. Failures are returned for the caller to report; nothing here asks anyone.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/data_files.h"
+#include "common/file_error.h"
+#include "common/file_io.h"
+#include "common/string_list.h"
+#include "store/roster.h"
+#include "store/window_settings.h"
+
+namespace tolvek {
+
+// The data files, in the order the close writes them.
+enum class DataFile { Roster, Settings, Template };
+
+// What the settings file receives at close: the window's position and client size.
+struct WindowPlacement {
+    std::int32_t left = 0, top = 0, clientWidth = 0, clientHeight = 0;
+};
+
+// What start-up reading a file found.
+struct LoadReport {
+    std::optional<FileError> error;  // the file exists but could not be read
+    bool unreadRest = false;         // the file holds a NUL byte: what follows it was not read
+};
+
+// What one write at close did.
+struct SaveReport {
+    std::optional<FileError> error;  // the file could not be written: it stays pending
+    bool rosterMerged = false;       // the roster now holds the merged file: list it again
+};
+
+class SessionFiles {
+public:
+    // The files beside `executable`, named after it. Without a path (the system could not
+    // tell it) no file is read or written, and the built-in roster and template are used.
+    explicit SessionFiles(const std::optional<std::string>& executable);
+
+    bool HasFiles() const { return !executable_.empty(); }
+    const DataFilePaths& Paths() const { return paths_; }
+    const std::string& PathOf(DataFile file) const;
+
+    // --- Start-up, in this order ---
+
+    // A data file named like the executable itself (play.txt, x.ini) would replace the
+    // program: it is never read or written, and the error to report is returned. Otherwise the
+    // temporary files an interrupted save left beside it are removed.
+    std::optional<FileError> Check(DataFile file);
+    // Reads the roster file; the built-in roster when there is none. A file that cannot be read
+    // leaves the roster empty.
+    LoadReport LoadRoster();
+    // What the settings file says; none when there is no file to read.
+    std::optional<WindowSettings> ReadSettings() const;
+    // Reads the template file; `builtIn` when there is none or it cannot be read.
+    LoadReport LoadTemplate(std::string_view builtIn);
+
+    // --- The session's data ---
+
+    // Exists from LoadRoster() until Release().
+    Roster* RosterList() { return roster_ ? &*roster_ : nullptr; }
+    const Roster* RosterList() const { return roster_ ? &*roster_ : nullptr; }
+    const TStringList& TemplateList() const { return template_; }
+
+    // True when writing the template over its file would lose what could not be read from it
+    // (the whole file, or its part after a NUL byte): the user is asked first.
+    bool TemplateWriteLosesUnread() const;
+    // The template editor's new template, written over its file at once when there is one.
+    // Throws FileError when the file cannot be written; the template is then left as it was.
+    void ReplaceTemplate(const TStringList& lines);
+
+    // --- The close ---
+
+    // The files still to write, in order. All are pending until the close writes them; a file
+    // written, or one that is to be left as it is, is done and a retry does not repeat it.
+    std::vector<DataFile> Pending() const;
+    // Writes one file (`window` is what the settings file receives). A failed write stays
+    // pending and its error is returned.
+    SaveReport Save(DataFile file, const WindowPlacement& window);
+    // The close was given up and the window stays open: a later close writes every file again.
+    void KeepOpen();
+    // The close is over: the roster goes.
+    void Release() { roster_.reset(); }
+
+private:
+    // What start-up found about one data file.
+    struct FileState {
+        bool isProgram = false;         // the path names this executable: never read or written
+        bool unreadable = false;        // it existed but could not be read at start-up
+        std::optional<FileStamp> read;  // the version read or last written; none when none
+        bool pending = true;            // the close has yet to write it
+    };
+
+    FileState& StateOf(DataFile file);
+    const FileState& StateOf(DataFile file) const;
+    // True when the file is one this session may read or write at all.
+    bool Usable(DataFile file) const;
+    // Each throws FileError when its file cannot be written.
+    bool SaveRoster();  // true when it merged the file's current lines
+    void WriteSettings(const WindowPlacement& window) const;
+    void SaveTemplate();
+
+    std::string executable_;  // empty when the system could not tell
+    DataFilePaths paths_;
+    FileState rosterFile_, settingsFile_, templateFile_;
+    std::optional<Roster> roster_;
+    TStringList template_;
+};
+
+}  // namespace tolvek

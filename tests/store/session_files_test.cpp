@@ -1,0 +1,462 @@
+// What a session reads of its data files at start-up and writes back at close: nothing that
+// could not be read is overwritten, a roster changed on disk is merged, a template changed on
+// disk is left alone, the program itself is never written, and a failed write stays pending.
+
+#include "store/session_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/cases.h"
+#include "support/file_hooks.h"
+#include "support/files.h"
+
+namespace tolvek {
+namespace {
+
+using test_support::ReadBytes;
+using test_support::ScopedFileHook;
+using test_support::TempDir;
+using test_support::WriteBytes;
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr DataFile kEveryFile[] = {DataFile::Roster, DataFile::Settings, DataFile::Template};
+constexpr std::string_view kBuiltInTemplate = "built-in [name]\r\n";
+constexpr WindowPlacement kWindow{10, 20, 500, 400};
+
+class SessionFilesTest : public ::testing::Test {
+protected:
+    std::string Executable() const { return dir_.File("play"); }
+    std::string RosterPath() const { return dir_.File("play.txt"); }
+    std::string SettingsPath() const { return dir_.File("play.ini"); }
+    std::string TemplatePath() const { return dir_.File("playf.txt"); }
+
+    // Start-up as the window runs it; the errors it reports are kept in `reports_`.
+    SessionFiles Start() {
+        SessionFiles files(Executable());
+        for (const DataFile file : kEveryFile) {
+            if (std::optional<FileError> error = files.Check(file)) {
+                reports_.push_back(*error);
+            }
+        }
+        Keep(files.LoadRoster());
+        files.ReadSettings();
+        Keep(files.LoadTemplate(kBuiltInTemplate));
+        return files;
+    }
+
+    // Start-up while reading `unreadable` fails, as a broken disk or a locked file makes it.
+    SessionFiles StartWithUnreadable(const std::string& unreadable) {
+        const ScopedFileHook hook([&](FileOperation operation, const std::string& path) {
+            return operation == FileOperation::Read && path == unreadable;
+        });
+        return Start();
+    }
+
+    // One pass of the close: each pending file written once, in order. The failures, in order.
+    static std::vector<FileError> SavePending(SessionFiles& files,
+                                              const WindowPlacement& window = kWindow) {
+        std::vector<FileError> failures;
+        for (const DataFile file : files.Pending()) {
+            if (std::optional<FileError> error = files.Save(file, window).error) {
+                failures.push_back(*error);
+            }
+        }
+        return failures;
+    }
+
+    void Keep(const LoadReport& report) {
+        if (report.error) {
+            reports_.push_back(*report.error);
+        }
+    }
+
+    TempDir dir_;
+    std::vector<FileError> reports_;
+};
+
+// --- The roster at close ----------------------------------------------------------------------
+
+struct RosterCase : test_support::NamedCase<RosterCase> {
+    std::optional<std::string> start;  // the file at start-up; none when there is none
+    bool unreadable;                   // reading it at start-up fails
+    std::vector<std::string> script;   // "+line" stores a player, "-N" removes line N
+    std::optional<std::string> disk;   // the file at close when it changed; "" removes it
+    std::string written;               // the file after the close
+    bool merged;                       // the close merged the file's current lines
+};
+
+class RosterCloseTest : public SessionFilesTest,
+                        public ::testing::WithParamInterface<RosterCase> {};
+
+TEST_P(RosterCloseTest, WritesWhatTheFileAndTheSessionHold) {
+    const RosterCase& row = GetParam();
+    if (row.start) {
+        ASSERT_TRUE(WriteBytes(RosterPath(), *row.start));
+    }
+    SessionFiles files = row.unreadable ? StartWithUnreadable(RosterPath()) : Start();
+    EXPECT_EQ(reports_.size(), row.unreadable ? 1u : 0u);
+    for (const std::string& step : row.script) {
+        if (step[0] == '-') {
+            files.RosterList()->Remove(std::stoul(step.substr(1)));
+        } else {
+            files.RosterList()->Append(step.substr(1));
+        }
+    }
+    if (row.disk && row.disk->empty()) {
+        fs::remove(RosterPath());
+    } else if (row.disk) {
+        ASSERT_TRUE(WriteBytes(RosterPath(), *row.disk));
+    }
+    const SaveReport report = files.Save(DataFile::Roster, kWindow);
+    EXPECT_FALSE(report.error);
+    EXPECT_EQ(report.rosterMerged, row.merged);
+    EXPECT_EQ(ReadBytes(RosterPath()), row.written);
+    if (row.unreadable && !row.merged) {
+        EXPECT_TRUE(files.RosterList()->Lines().Empty()) << "nothing was read, nothing added";
+    } else {
+        EXPECT_EQ(files.RosterList()->Text(), row.written) << "the session holds what was written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RosterCloseTest,
+    ::testing::Values(RosterCase{"NoFileGetsTheBuiltInPlayers",
+                                 std::nullopt,
+                                 false,
+                                 {},
+                                 std::nullopt,
+                                 BuiltInRoster().Text(),
+                                 false},
+                      RosterCase{"UnchangedFileGetsTheNewPlayers",
+                                 "A=1 1 1 1 1\n",
+                                 false,
+                                 {"+N=1 0 0 0 0"},
+                                 std::nullopt,
+                                 "A=1 1 1 1 1\r\nN=1 0 0 0 0\r\n",
+                                 false},
+                      RosterCase{"UnchangedFileLosesARemovedPlayer",
+                                 "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                 false,
+                                 {"-0"},
+                                 std::nullopt,
+                                 "B=2 2 2 2 2\r\n",
+                                 false},
+                      RosterCase{"ChangedOnDiskTheFilesLinesFirstThenTheNewPlayers",
+                                 "A=1 1 1 1 1\r\n",
+                                 false,
+                                 {"+N=1 0 0 0 0", "+M=2 0 0 0 0"},
+                                 "T=3 3 3 3 3\r\nA=1 1 1 1 1\r\n",
+                                 "T=3 3 3 3 3\r\nA=1 1 1 1 1\r\nN=1 0 0 0 0\r\nM=2 0 0 0 0\r\n",
+                                 true},
+                      RosterCase{"ChangedOnDiskANewPlayerTheFileHoldsIsNotAddedAgain",
+                                 "A=1 1 1 1 1\r\n",
+                                 false,
+                                 {"+N=1 0 0 0 0"},
+                                 "A=1 1 1 1 1\r\nN=5 5 5 5 5\r\n",
+                                 "A=1 1 1 1 1\r\nN=5 5 5 5 5\r\n",
+                                 true},
+                      RosterCase{"ChangedOnDiskKeepsTheSessionsRemoval",
+                                 "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                 false,
+                                 {"-0"},
+                                 "T=3 3 3 3 3\r\nA=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                 "T=3 3 3 3 3\r\nB=2 2 2 2 2\r\n",
+                                 true},
+                      RosterCase{"ChangedOnDiskWithNothingNewIsWrittenAsItStands",
+                                 "A=1 1 1 1 1\r\n",
+                                 false,
+                                 {},
+                                 "T=3 3 3 3 3\n",
+                                 "T=3 3 3 3 3\r\n",
+                                 true},
+                      RosterCase{"RemovedFromDiskGetsTheSessionsList",
+                                 "A=1 1 1 1 1\r\n",
+                                 false,
+                                 {"+N=1 0 0 0 0"},
+                                 "",
+                                 "A=1 1 1 1 1\r\nN=1 0 0 0 0\r\n",
+                                 false},
+                      RosterCase{"UnreadableWithNothingStoredIsLeftAlone",
+                                 "Old=1 1 1 1 1\n",
+                                 true,
+                                 {},
+                                 std::nullopt,
+                                 "Old=1 1 1 1 1\n",
+                                 false},
+                      RosterCase{"UnreadableGetsTheNewPlayersAfterItsOwnLines",
+                                 "Old=1 1 1 1 1\n",
+                                 true,
+                                 {"+N=1 0 0 0 0"},
+                                 std::nullopt,
+                                 "Old=1 1 1 1 1\r\nN=1 0 0 0 0\r\n",
+                                 true}),
+    test_support::RowName());
+
+TEST_F(SessionFilesTest, AnUnreadableRosterIsNotOverwrittenWhileItStaysUnreadable) {
+    ASSERT_TRUE(WriteBytes(RosterPath(), "Old=1 1 1 1 1\r\n"));
+    const ScopedFileHook unreadable([this](FileOperation operation, const std::string& path) {
+        return operation == FileOperation::Read && path == RosterPath();
+    });
+    SessionFiles files = Start();
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].path(), RosterPath());
+    EXPECT_TRUE(files.RosterList()->Lines().Empty());
+    files.RosterList()->Append("N=1 0 0 0 0");
+
+    const std::vector<FileError> failures = SavePending(files);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path(), RosterPath());
+    EXPECT_EQ(files.Pending(), std::vector<DataFile>{DataFile::Roster});
+    EXPECT_EQ(ReadBytes(RosterPath()), "Old=1 1 1 1 1\r\n");
+}
+
+// --- The template at close ----------------------------------------------------------------------
+
+struct TemplateCase : test_support::NamedCase<TemplateCase> {
+    std::optional<std::string> start;  // the file at start-up; none when there is none
+    bool unreadable;                   // reading it at start-up fails
+    std::optional<std::string> disk;   // the file at close when it changed
+    std::string written;               // the file after the close
+};
+
+class TemplateCloseTest : public SessionFilesTest,
+                          public ::testing::WithParamInterface<TemplateCase> {};
+
+TEST_P(TemplateCloseTest, WritesTheTemplateOnlyOverTheVersionItRead) {
+    const TemplateCase& row = GetParam();
+    if (row.start) {
+        ASSERT_TRUE(WriteBytes(TemplatePath(), *row.start));
+    }
+    SessionFiles files = row.unreadable ? StartWithUnreadable(TemplatePath()) : Start();
+    if (row.disk) {
+        ASSERT_TRUE(WriteBytes(TemplatePath(), *row.disk));
+    }
+    EXPECT_FALSE(files.Save(DataFile::Template, kWindow).error);
+    EXPECT_EQ(ReadBytes(TemplatePath()), row.written);
+    EXPECT_TRUE(files.Pending() == (std::vector{DataFile::Roster, DataFile::Settings}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TemplateCloseTest,
+    ::testing::Values(
+        TemplateCase{"NoFileGetsTheBuiltInTemplate", std::nullopt, false, std::nullopt,
+                     std::string(kBuiltInTemplate)},
+        TemplateCase{"UnchangedFileIsWrittenBack", "a\nb", false, std::nullopt, "a\r\nb\r\n"},
+        TemplateCase{"ChangedOnDiskIsLeftAlone", "a\nb", false, "changed on disk\n",
+                     "changed on disk\n"},
+        TemplateCase{"CreatedOnDiskMeanwhileIsLeftAlone", std::nullopt, false, "mine\n", "mine\n"},
+        TemplateCase{"UnreadableIsLeftAlone", "a\nb", true, std::nullopt, "a\nb"},
+        TemplateCase{"WithANulByteKeepsTheUnreadRest", "a\nb\0c\n"s, false, std::nullopt,
+                     "a\r\nb\r\n\0c\n"s}),
+    test_support::RowName());
+
+TEST_F(SessionFilesTest, TheEditorsTemplateIsWrittenAtOnceAndNotTakenForAChangeOnDisk) {
+    SessionFiles files = Start();
+    TStringList edited;
+    edited.SetText("edited [name]\r\n");
+    EXPECT_FALSE(files.TemplateWriteLosesUnread());
+    files.ReplaceTemplate(edited);
+    EXPECT_EQ(ReadBytes(TemplatePath()), "edited [name]\r\n");
+    EXPECT_EQ(files.TemplateList().Text(), "edited [name]\r\n");
+    EXPECT_FALSE(files.Save(DataFile::Template, kWindow).error);
+    EXPECT_EQ(ReadBytes(TemplatePath()), "edited [name]\r\n");
+}
+
+struct LosesUnreadCase : test_support::NamedCase<LosesUnreadCase> {
+    std::string file;
+    bool unreadable;
+    bool losesUnread;
+};
+
+class TemplateWriteLosesUnreadTest : public SessionFilesTest,
+                                     public ::testing::WithParamInterface<LosesUnreadCase> {};
+
+TEST_P(TemplateWriteLosesUnreadTest, TellsWhetherTheEditorMustAsk) {
+    const LosesUnreadCase& row = GetParam();
+    ASSERT_TRUE(WriteBytes(TemplatePath(), row.file));
+    const SessionFiles files = row.unreadable ? StartWithUnreadable(TemplatePath()) : Start();
+    EXPECT_EQ(files.TemplateWriteLosesUnread(), row.losesUnread);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TemplateWriteLosesUnreadTest,
+                         ::testing::Values(LosesUnreadCase{"ReadWhole", "a\r\n", false, false},
+                                           LosesUnreadCase{"Unreadable", "a\r\n", true, true},
+                                           LosesUnreadCase{"NulByte", "a\r\n\0b"s, false, true}),
+                         test_support::RowName());
+
+// --- The settings at close ----------------------------------------------------------------------
+
+TEST_F(SessionFilesTest, SettingsOfTheLastCloseWin) {
+    SessionFiles first = Start();
+    SessionFiles second = Start();
+    EXPECT_FALSE(second.Save(DataFile::Settings, {1, 2, 600, 500}).error);
+    EXPECT_FALSE(first.Save(DataFile::Settings, {3, 4, 700, 600}).error);
+    EXPECT_EQ(ReadBytes(SettingsPath()),
+              "[Main]\r\nLeft=3\r\nTop=4\r\nWidth=700\r\nHeight=600\r\n");
+
+    const SessionFiles third = Start();
+    EXPECT_EQ(third.ReadSettings(), (WindowSettings{3, 4, 700, 600}));
+}
+
+// --- The program's own file -------------------------------------------------------------------
+
+struct OwnFileCase : test_support::NamedCase<OwnFileCase> {
+    DataFile file;
+};
+
+class ProgramFileTest : public SessionFilesTest,
+                        public ::testing::WithParamInterface<OwnFileCase> {};
+
+TEST_P(ProgramFileTest, IsReportedAndNeverReadOrWritten) {
+    const OwnFileCase& row = GetParam();
+    const std::string program =
+        "\x7F"
+        "ELF program bytes\0\n"s;
+    ASSERT_TRUE(WriteBytes(Executable(), program));
+    SessionFiles probe(Executable());
+    const std::string own = probe.PathOf(row.file);
+    fs::create_hard_link(Executable(), own);
+
+    SessionFiles files = Start();
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].path(), own);
+    EXPECT_EQ(reports_[0].reason(), kIsTheProgramItself);
+    // No data file existed but the program's own: each list is the built-in one.
+    EXPECT_EQ(files.RosterList()->Text(), BuiltInRoster().Text());
+    EXPECT_EQ(files.TemplateList().Text(), kBuiltInTemplate);
+    EXPECT_FALSE(files.TemplateWriteLosesUnread());
+    if (row.file == DataFile::Settings) {
+        EXPECT_EQ(files.ReadSettings(), std::nullopt);
+    }
+
+    files.RosterList()->Append("N=1 0 0 0 0");
+    TStringList edited;
+    edited.SetText("edited\r\n");
+    files.ReplaceTemplate(edited);
+    EXPECT_TRUE(SavePending(files).empty());
+    EXPECT_TRUE(files.Pending().empty());
+    EXPECT_EQ(ReadBytes(Executable()), program);
+    for (const DataFile other : kEveryFile) {
+        if (other != row.file) {
+            EXPECT_TRUE(fs::exists(files.PathOf(other))) << files.PathOf(other);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramFileTest,
+                         ::testing::Values(OwnFileCase{"Roster", DataFile::Roster},
+                                           OwnFileCase{"Settings", DataFile::Settings},
+                                           OwnFileCase{"Template", DataFile::Template}),
+                         test_support::RowName());
+
+// Without the executable's path (none, or an empty one) the files would be looked for in the
+// working folder: none is read there or written.
+TEST_F(SessionFilesTest, WithoutAnExecutablePathNothingIsReadOrWritten) {
+    const fs::path working = fs::current_path();
+    fs::current_path(dir_.Path());
+    ASSERT_TRUE(WriteBytes(".txt", "A=1 1 1 1 1\r\n"));
+    ASSERT_TRUE(WriteBytes("f.txt", "mine\r\n"));
+    for (const std::optional<std::string>& executable :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
+        SessionFiles files(executable);
+        EXPECT_FALSE(files.HasFiles());
+        for (const DataFile file : kEveryFile) {
+            EXPECT_FALSE(files.Check(file));
+        }
+        EXPECT_FALSE(files.LoadRoster().error);
+        EXPECT_EQ(files.RosterList()->Text(), BuiltInRoster().Text());
+        EXPECT_EQ(files.ReadSettings(), std::nullopt);
+        EXPECT_FALSE(files.LoadTemplate(kBuiltInTemplate).error);
+        EXPECT_EQ(files.TemplateList().Text(), kBuiltInTemplate);
+        files.RosterList()->Append("N=1 0 0 0 0");
+        EXPECT_TRUE(SavePending(files).empty());
+        EXPECT_TRUE(files.Pending().empty());
+    }
+    fs::current_path(working);
+    EXPECT_EQ(test_support::NamesIn(dir_.Path()), (std::set<std::string>{".txt", "f.txt"}));
+    EXPECT_EQ(ReadBytes(dir_.Path() / ".txt"), "A=1 1 1 1 1\r\n");
+    EXPECT_EQ(ReadBytes(dir_.Path() / "f.txt"), "mine\r\n");
+}
+
+// --- Failed writes and retries ------------------------------------------------------------------
+
+TEST_F(SessionFilesTest, AFailedWriteStaysPendingAndARetryWritesOnlyIt) {
+    SessionFiles files = Start();
+    files.RosterList()->Append("N=1 0 0 0 0");
+    bool broken = true;
+    const ScopedFileHook hook([&](FileOperation operation, const std::string& path) {
+        return broken && operation == FileOperation::Replace && path == RosterPath();
+    });
+    EXPECT_EQ(files.Pending(),
+              (std::vector{DataFile::Roster, DataFile::Settings, DataFile::Template}));
+
+    const std::vector<FileError> failures = SavePending(files);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path(), RosterPath());
+    EXPECT_EQ(failures[0].kind(), FileError::Kind::Write);
+    EXPECT_EQ(files.Pending(), std::vector{DataFile::Roster});
+    EXPECT_FALSE(fs::exists(RosterPath()));
+    ASSERT_TRUE(fs::exists(SettingsPath()));
+    ASSERT_TRUE(fs::exists(TemplatePath()));
+
+    // The files written are not written again by the retry.
+    fs::remove(SettingsPath());
+    fs::remove(TemplatePath());
+    broken = false;
+    EXPECT_TRUE(SavePending(files).empty());
+    EXPECT_TRUE(files.Pending().empty());
+    EXPECT_EQ(ReadBytes(RosterPath()), BuiltInRoster().Text() + "N=1 0 0 0 0\r\n");
+    EXPECT_FALSE(fs::exists(SettingsPath()));
+    EXPECT_FALSE(fs::exists(TemplatePath()));
+}
+
+TEST_F(SessionFilesTest, AFailedRetryStaysPending) {
+    SessionFiles files = Start();
+    const ScopedFileHook hook([&](FileOperation operation, const std::string& path) {
+        return operation == FileOperation::Flush && path == SettingsPath();
+    });
+    ASSERT_EQ(SavePending(files).size(), 1u);
+    const std::vector<FileError> again = SavePending(files);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].kind(), FileError::Kind::IniWrite);
+    EXPECT_EQ(again[0].path(), SettingsPath());
+    EXPECT_EQ(files.Pending(), std::vector{DataFile::Settings});
+}
+
+TEST_F(SessionFilesTest, AClosePutOffWritesEveryFileAgainNextTime) {
+    SessionFiles files = Start();
+    bool broken = true;
+    const ScopedFileHook hook([&](FileOperation operation, const std::string& path) {
+        return broken && operation == FileOperation::Replace && path == TemplatePath();
+    });
+    ASSERT_EQ(SavePending(files).size(), 1u);
+    files.KeepOpen();
+    EXPECT_EQ(files.Pending(),
+              (std::vector{DataFile::Roster, DataFile::Settings, DataFile::Template}));
+
+    files.RosterList()->Append("N=1 0 0 0 0");
+    broken = false;
+    EXPECT_TRUE(SavePending(files, {5, 6, 480, 320}).empty());
+    EXPECT_EQ(ReadBytes(RosterPath()), BuiltInRoster().Text() + "N=1 0 0 0 0\r\n");
+    EXPECT_EQ(ReadBytes(SettingsPath()),
+              "[Main]\r\nLeft=5\r\nTop=6\r\nWidth=480\r\nHeight=320\r\n");
+    EXPECT_EQ(ReadBytes(TemplatePath()), kBuiltInTemplate);
+}
+
+TEST_F(SessionFilesTest, ReleaseLetsTheRosterGo) {
+    SessionFiles files = Start();
+    ASSERT_NE(files.RosterList(), nullptr);
+    files.Release();
+    EXPECT_EQ(files.RosterList(), nullptr);
+}
+
+}  // namespace
+}  // namespace tolvek
