@@ -21,5 +21,7 @@ if(TOLVEK_WINE)
 endif()
 
 # The C++ runtime is linked in, so a test program runs under Wine without the compiler's DLLs
-# beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# beside it. The program with its window shares the runtime DLLs with Qt's own DLLs instead.
+if(NOT TOLVEK_WINDOWS_SHARED_RUNTIME)
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+endif()
