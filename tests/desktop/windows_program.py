@@ -46,13 +46,20 @@ class WineTolvek(Tolvek):
     def start(self, env=None, user=None, input_method=None):
         assert user is None and input_method is None, "not under Wine"
         self.log = open(self.path("program.log"), "wb")
-        wine_env = self.display.env(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-                                    **(env or {}))
-        wine_env["WINEPREFIX"] = os.environ["WINEPREFIX"]
-        wine_env["HOME"] = os.environ.get("HOME", "/root")  # the prefix's owner
-        self.process = subprocess.Popen([WINE, self.executable], cwd=self.folder, env=wine_env,
+        self.process = subprocess.Popen([WINE, self.executable], cwd=self.folder,
+                                        env=self.wine_env(**(env or {})),
                                         stdout=self.log, stderr=subprocess.STDOUT)
         return self
+
+    def stop_wine_session(self):
+        subprocess.run([WINE, "wineboot", "--end-session"], env=self.wine_env(), check=True,
+                       capture_output=True, timeout=120)
+
+    def wine_env(self, **extra):
+        env = self.display.env(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", **extra)
+        env["WINEPREFIX"] = os.environ["WINEPREFIX"]
+        env["HOME"] = os.environ.get("HOME", "/root")  # the prefix's owner
+        return env
 
     def _first(self, title):
         self._check_running()
@@ -119,6 +126,23 @@ class SameSessionTest(DesktopTestCase):
         windows_files = self.files(windows)
         self.assertEqual(windows_files, self.files(linux))
         self.assertIn("\r\nソ連=4 ".encode("cp932"), windows_files["tolvek.txt"])
+
+
+    def test_the_end_of_the_windows_session_saves_without_asking(self):
+        # Wine's end of session sends the windows WM_QUERYENDSESSION and WM_ENDSESSION, as
+        # Windows does at log-off.
+        program = self.prepare(WineTolvek(self.display, os.path.join(self.folder, "windows"),
+                                          self.windows_folder))
+        program.start()
+        program.wait_for_main_window()
+        self.display.key(*["Tab"] * 9)  # from the type group to the name box
+        self.display.paste("終了前")
+        self.calculate(program, keys=("alt+2", "alt+r"))
+        program.stop_wine_session()
+        self.assertEqual(program.wait_for_exit(), 0)
+        self.assertIn("\r\n終了前=2 ".encode("cp932"), self.files(program)["tolvek.txt"])
+        self.assertEqual(self.files(program)["tolvekf.txt"], REPORT_TEMPLATE.replace(
+            "\n", "\r\n").encode("cp932"))
 
 
 if __name__ == "__main__":
