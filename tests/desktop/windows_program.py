@@ -98,18 +98,25 @@ class SameSessionTest(DesktopTestCase):
         self.display.key("Tab", "Tab")  # past the button, into the name box
         self.display.paste("ソ連")
         reports = [self.calculate(program, keys=("alt+4", "alt+r"))]
-        # Into the selector: typing a stored name recalls that player.
-        self.display.key("Tab")
+        # Reading the report clicked into the output box; the selector comes before it in the
+        # Tab chain. Typing a stored name there recalls that player.
+        program.click_output()
+        self.display.key("shift+Tab")
         self.display.paste("ソフト")
         reports.append(self.calculate(program))
         if os.environ.get("TOLVEK_SCREENSHOT") and isinstance(program, WineTolvek):
-            self.display.run(["import", "-window", "root", os.environ["TOLVEK_SCREENSHOT"]])
+            self.display.run(["import", "-frame", "-window", str(program.window),
+                              os.environ["TOLVEK_SCREENSHOT"]])
         self.assertEqual(program.quit(), 0)
         return reports
 
     def files(self, program):
         names = ("tolvek.txt", "tolvekf.txt", "tolvek.ini")
-        return {name: open(program.path(name), "rb").read() for name in names}
+        contents = {}
+        for name in names:
+            with open(program.path(name), "rb") as f:
+                contents[name] = f.read()
+        return contents
 
     def test_windows_program_shows_and_writes_what_the_linux_program_does(self):
         os.makedirs(os.path.join(self.folder, "linux"))
@@ -139,7 +146,9 @@ class SameSessionTest(DesktopTestCase):
         self.display.paste("終了前")
         self.calculate(program, keys=("alt+2", "alt+r"))
         program.stop_wine_session()
-        self.assertEqual(program.wait_for_exit(), 0)
+        # After the end of the session Windows ends every process anyway: the exit status
+        # says nothing, the files do.
+        program.wait_for_exit()
         self.assertIn("\r\n終了前=2 ".encode("cp932"), self.files(program)["tolvek.txt"])
         self.assertEqual(self.files(program)["tolvekf.txt"], REPORT_TEMPLATE.replace(
             "\n", "\r\n").encode("cp932"))
