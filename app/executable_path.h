@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+class QString;
+
 namespace tolvek {
 
 struct ExecutablePath {
@@ -14,5 +16,9 @@ struct ExecutablePath {
 };
 
 ExecutablePath ThisExecutable();
+
+// A given path, in the form the data-file names are built from: the system's file-name bytes
+// on Linux, UTF-8 on Windows (where files are opened by wide-character names).
+ExecutablePath ExecutableAt(const QString& path);
 
 }  // namespace tolvek

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -76,7 +75,7 @@ CleanNumber CleanBox(QLineEdit* box) {
 }  // namespace
 
 TForm1::TForm1(const QString& executablePath, QWidget* parent)
-    : TForm1(ExecutablePath{QFile::encodeName(executablePath).toStdString(), {}}, parent) {}
+    : TForm1(ExecutableAt(executablePath), parent) {}
 
 TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
     : QMainWindow(parent), whyNoExecutable_(executable.whyUnknown), files_(executable.bytes) {

@@ -9,7 +9,11 @@
 #include "app/executable_path.h"
 #include "app/form1.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,7 +24,26 @@
 namespace tolvek {
 namespace {
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The console's Ctrl+C, Ctrl+Break and close run their handler on a thread of their own. The
+// handler hands the request to the event loop; for the close, after which the system ends the
+// process as soon as the handler returns, it also waits (within the system's few seconds) until
+// the files are written.
+std::atomic<SessionEnd*> consoleTarget{nullptr};
+HANDLE filesWritten = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    SessionEnd* target = consoleTarget.load();
+    if (target == nullptr) {
+        return FALSE;  // no window yet: the system's own handling ends the process
+    }
+    QMetaObject::invokeMethod(target, &SessionEnd::Requested, Qt::QueuedConnection);
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        WaitForSingleObject(filesWritten, 4500);
+    }
+    return TRUE;
+}
+#else
 // A signal handler may do almost nothing; it writes one byte into this pipe, and the event
 // loop reads it and ends the program there.
 int quitPipe[2] = {-1, -1};
@@ -36,7 +59,12 @@ extern "C" void OnQuitSignal(int signal) {
 }  // namespace
 
 void PrepareProcess() {
-#ifndef _WIN32
+#ifdef _WIN32
+    if (filesWritten == nullptr) {
+        filesWritten = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    }
+#else
     std::signal(SIGXFSZ, SIG_IGN);
     if (quitPipe[0] >= 0 || ::pipe(quitPipe) != 0) {
         return;
@@ -56,7 +84,9 @@ void PrepareProcess() {
 }
 
 SessionEnd::SessionEnd() {
-#ifndef _WIN32
+#ifdef _WIN32
+    consoleTarget.store(this);
+#else
     if (quitPipe[0] >= 0) {
         auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, [this] {
@@ -86,7 +116,14 @@ bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-SessionEnd::~SessionEnd() = default;
+SessionEnd::~SessionEnd() {
+#ifdef _WIN32
+    consoleTarget.store(nullptr);
+    if (filesWritten != nullptr) {
+        SetEvent(filesWritten);  // a console close waiting on the files goes on
+    }
+#endif
+}
 
 void SessionEnd::Attach(TForm1* form) {
     form_ = form;

@@ -1,7 +1,8 @@
 #pragma once
-// Ending the program from outside: the terminate, hang-up and interrupt signals and the desktop
-// session's end save every file as a close does, without asking anything (failures go to the
-// standard error stream). Only a kill that cannot be caught, or a crash, loses the session.
+// Ending the program from outside: the terminate, hang-up and interrupt signals (on Windows, a
+// console's Ctrl+C, Ctrl+Break and close) and the desktop session's end save every file as a close
+// does, without asking anything (failures go to the standard error stream). Only a kill that cannot
+// be caught, or a crash, loses the session.
 
 #include <QObject>
 #include <functional>
@@ -25,11 +26,13 @@ public:
     // loop runs.
     void Attach(TForm1* form);
 
+    // Ends the program as the session's end does: every file saved, nothing asked.
+    void Requested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Requested();
     void ApplicationQuits();
 
     TForm1* form_ = nullptr;

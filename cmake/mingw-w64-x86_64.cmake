@@ -9,6 +9,9 @@ set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 # Libraries and headers come from the mingw sysroot (and from a Qt built for it, named by
 # CMAKE_PREFIX_PATH); programs such as moc run on the build machine.
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+if(CMAKE_PREFIX_PATH)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
@@ -21,5 +24,7 @@ if(TOLVEK_WINE)
 endif()
 
 # The C++ runtime is linked in, so a test program runs under Wine without the compiler's DLLs
-# beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# beside it. The program with its window shares the runtime DLLs with Qt's own DLLs instead.
+if(NOT TOLVEK_WINDOWS_SHARED_RUNTIME)
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+endif()

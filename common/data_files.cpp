@@ -1,19 +1,16 @@
 #include "common/data_files.h"
 
-#include "common/text.h"
-
 namespace tolvek {
 
 std::string ChangeFileExt(std::string_view path, std::string_view extension, PathStyle style) {
     std::size_t dot = std::string_view::npos;
-    for (std::size_t i = 0; i < path.size();) {
+    for (std::size_t i = 0; i < path.size(); ++i) {
         const char c = path[i];
         if (c == '.') {
             dot = i;
         } else if (c == '/' || (style == PathStyle::Windows && (c == '\\' || c == ':'))) {
             dot = std::string_view::npos;
         }
-        i += (style == PathStyle::Windows && IsLeadByte(static_cast<unsigned char>(c))) ? 2 : 1;
     }
     std::string result(path.substr(0, dot == std::string_view::npos ? path.size() : dot));
     result.append(extension);

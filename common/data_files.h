@@ -9,7 +9,8 @@ namespace tolvek {
 
 enum class PathStyle {
     Posix,    // "/" separates folders
-    Windows,  // "\", "/" and ":" separate; a CP932 trail byte is never a separator
+    Windows,  // "\", "/" and ":" separate; the path is UTF-8 (the system's wide-character
+              // names), where no byte of a multi-byte character is an ASCII one
 #ifdef _WIN32
     Native = Windows,
 #else

@@ -27,7 +27,8 @@ TEST_P(ChangeFileExtTest, ReplacesOrAppendsExtension) {
 constexpr PathStyle kPosix = PathStyle::Posix;
 constexpr PathStyle kWin = PathStyle::Windows;
 
-// 表 is 0x95 0x5C: its second byte is the code of "\".
+// Windows paths are UTF-8: 表 is E8 A1 A8, あ is E3 81 82. Read as Shift-JIS, 0x82 would be a
+// lead byte taking the "\" after it as its second byte.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChangeFileExtTest,
     ::testing::Values(
@@ -43,13 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExtCase{"win_dot_in_folder", "C:\\My.Tools\\Tolvek", ".txt", kWin,
                 "C:\\My.Tools\\Tolvek.txt"},
         ExtCase{"win_dot_before_drive_colon", "a.b:Tolvek", ".txt", kWin, "a.b:Tolvek.txt"},
-        ExtCase{"win_double_byte_folder", "C:\\\x95\\\\Tolvek.exe", ".txt", kWin,
-                "C:\\\x95\\\\Tolvek.txt"},
-        // The extension 表 ends in 0x5C, which must not be taken for a folder separator.
-        ExtCase{"win_trail_backslash_in_extension", "C:\\Tools\\a.\x95\\", ".txt", kWin,
+        ExtCase{"win_multibyte_folder", "C:\\\xE8\xA1\xA8\\Tolvek.exe", ".txt", kWin,
+                "C:\\\xE8\xA1\xA8\\Tolvek.txt"},
+        ExtCase{"win_multibyte_extension", "C:\\Tools\\a.\xE8\xA1\xA8", ".txt", kWin,
                 "C:\\Tools\\a.txt"},
-        ExtCase{"win_trail_backslash_after_dot_folder", "C:\\v1.2\\\x95\\", ".txt", kWin,
-                "C:\\v1.2\\\x95\\.txt"}),
+        ExtCase{"win_separator_after_multibyte_folder", "C:\\v1.2\\\xE3\x81\x82\\Tolvek", ".txt",
+                kWin, "C:\\v1.2\\\xE3\x81\x82\\Tolvek.txt"}),
     test_support::RowName());
 
 struct BesideCase : test_support::NamedCase<BesideCase> {
@@ -82,9 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         BesideCase{"windows_renamed", "D:\\Calc.v2\\Other.exe", kWin, "D:\\Calc.v2\\Other.txt",
                    "D:\\Calc.v2\\Other.ini", "D:\\Calc.v2\\Otherf.txt"},
         // D:\表\計算.exe
-        BesideCase{"windows_double_byte_path", "D:\\\x95\\\\\x8Cv\x8EZ.exe", kWin,
-                   "D:\\\x95\\\\\x8Cv\x8EZ.txt", "D:\\\x95\\\\\x8Cv\x8EZ.ini",
-                   "D:\\\x95\\\\\x8Cv\x8EZf.txt"}),
+        BesideCase{"windows_multibyte_path", "D:\\\xE8\xA1\xA8\\\xE8\xA8\x88\xE7\xAE\x97.exe", kWin,
+                   "D:\\\xE8\xA1\xA8\\\xE8\xA8\x88\xE7\xAE\x97.txt",
+                   "D:\\\xE8\xA1\xA8\\\xE8\xA8\x88\xE7\xAE\x97.ini",
+                   "D:\\\xE8\xA1\xA8\\\xE8\xA8\x88\xE7\xAE\x97"
+                   "f.txt"}),
     test_support::RowName());
 
 }  // namespace
