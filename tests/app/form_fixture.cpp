@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,6 +30,18 @@ std::string Sjis(const QString& text) {
 }
 QString Unicode(const std::string& cp932) {
     return FromCp932(cp932);
+}
+
+QMenu* ShownPopupMenu() {
+    QMenu* menu = nullptr;
+    const bool open = QTest::qWaitFor(
+        [&menu] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr && menu->isVisible();
+        },
+        10000);
+    EXPECT_TRUE(open) << "no context menu opened";
+    return open ? menu : nullptr;
 }
 
 DialogWatcher::DialogWatcher() {

@@ -20,6 +20,7 @@
 #include "common/file_io.h"
 
 class QLineEdit;
+class QMenu;
 class QWidget;
 
 // Readable failure messages for Qt strings.
@@ -38,6 +39,10 @@ QString FileReport(const QString& sentence, const std::string& path, int error);
 // Unicode test text as the CP932 bytes the data files hold.
 std::string Sjis(const QString& text);
 QString Unicode(const std::string& cp932);
+
+// The context menu that has just been asked for, once it shows; none (and a failed expectation)
+// when no menu opens.
+QMenu* ShownPopupMenu();
 
 struct SeenDialog {
     QString title;

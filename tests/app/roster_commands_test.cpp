@@ -62,15 +62,7 @@ protected:
                 QTest::keyClick(Selector(), Qt::Key_F10, Qt::ShiftModifier);
                 break;
         }
-        QMenu* menu = nullptr;
-        const bool open = QTest::qWaitFor(
-            [&menu] {
-                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                return menu != nullptr && menu->isVisible();
-            },
-            10000);
-        EXPECT_TRUE(open) << "no context menu opened";
-        return open ? menu : nullptr;
+        return ShownPopupMenu();
     }
 
     static QAction* Item(QMenu* menu, const QString& caption) {
@@ -406,12 +398,8 @@ TEST_F(SelectorMenuTest, TheMenuKeysReachTheMenuThroughTheFocusedComboBox) {
                                                               {Qt::Key_F10, Qt::ShiftModifier}};
     for (const auto& [key, modifiers] : keys) {
         QTest::keyClick(form_->ComboBox1, key, modifiers);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&menu] {
-            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            return menu != nullptr && menu->isVisible();
-        })) << "key "
-            << key;
+        QMenu* menu = ShownPopupMenu();
+        ASSERT_NE(menu, nullptr) << "key " << key;
         EXPECT_TRUE(Item(menu, kDelete)->isEnabled());
         menu->close();
         ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));

@@ -31,15 +31,7 @@ protected:
         const QPoint at = viewport->rect().center();
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
         QApplication::sendEvent(viewport, &click);
-        QMenu* menu = nullptr;
-        const bool open = QTest::qWaitFor(
-            [&menu] {
-                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                return menu != nullptr && menu->isVisible();
-            },
-            10000);
-        EXPECT_TRUE(open) << "no context menu opened";
-        return open ? menu : nullptr;
+        return ShownPopupMenu();
     }
 
     // Chooses テンプレートを編集 and runs `act` on the dialog while it is open; `act` must close
@@ -83,12 +75,8 @@ TEST_F(TemplateDialogTest, TheMenuKeyAndShiftF10OpenTheMenuWithTheCommandLast) {
     for (const auto& [key, modifiers] : keys) {
         form_->Memo1->setFocus();
         QTest::keyClick(form_->Memo1, key, modifiers);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&menu] {
-            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            return menu != nullptr && menu->isVisible();
-        })) << "key "
-            << key;
+        QMenu* menu = ShownPopupMenu();
+        ASSERT_NE(menu, nullptr) << "key " << key;
         EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("テンプレートを編集(&T)..."));
         EXPECT_TRUE(menu->actions().last()->isEnabled());
         menu->close();

@@ -121,18 +121,24 @@ class TemplateEditorTest(DesktopTestCase):
         question = program.wait_for_box()
         return question, program.box_text(question)
 
-    def test_a_template_file_with_an_unreadable_rest_is_overwritten_only_when_confirmed(self):
-        program = self.program(template=None)
-        unreadable = crlf(REPORT_TEMPLATE) + b"\x00" + crlf("残り\n")
-        program.write_bytes("tolvekf.txt", unreadable)
-        program.start()
-        report = program.wait_for_box()  # the file's rest could not be read
+    def edit_after_start_up_report(self, program, report):
+        """Dismisses the start-up report, edits the template and presses OK: returns the
+        dialog, the question that follows and its text."""
         self.display.key("Return")
         wait_until(lambda: program.box_gone(report), "the start-up report to close")
         program.wait_for_main_window()
         dialog = self.open_editor(program)
         self.replace_text(EDITED)
         question, text = self.confirm_overwrite(program)
+        return dialog, question, text
+
+    def test_a_template_file_with_an_unreadable_rest_is_overwritten_only_when_confirmed(self):
+        program = self.program(template=None)
+        unreadable = crlf(REPORT_TEMPLATE) + b"\x00" + crlf("残り\n")
+        program.write_bytes("tolvekf.txt", unreadable)
+        program.start()
+        report = program.wait_for_box()  # the file's rest could not be read
+        dialog, question, text = self.edit_after_start_up_report(program, report)
         self.assertIn("読み込めなかった内容があります。", text)
         self.assertIn("上書きしますか?", text)
         self.display.key("Return")  # キャンセル is the default
@@ -158,12 +164,7 @@ class TemplateEditorTest(DesktopTestCase):
         program.start(user=NOBODY)
         report = program.wait_for_box()
         self.assertIn(f"\nファイル {program.template} は開けません.\n", program.box_text(report))
-        self.display.key("Return")
-        wait_until(lambda: program.box_gone(report), "the start-up report to close")
-        program.wait_for_main_window()
-        dialog = self.open_editor(program)
-        self.replace_text(EDITED)
-        question, text = self.confirm_overwrite(program)
+        dialog, question, text = self.edit_after_start_up_report(program, report)
         self.assertIn(f"テンプレートのファイル {program.template} には", text)
         self.display.key("Escape")
         wait_until(lambda: program.box_gone(question), "the question to close")
