@@ -38,9 +38,12 @@ fs::path TemporaryNameBeside(const fs::path& target) {
     static std::mt19937_64 generator{std::random_device{}()};
     char suffix[kTemporaryMarkDigits + 1];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
+    // Appended piece by piece: GCC 12 warns (falsely) about overlapping copies in the chain of
+    // operator+ that starts with a literal.
+    std::string name(1, '.');
+    name.append(NameText(target.filename())).append(1, '.').append(suffix).append(kTemporarySuffix);
     fs::path temp = target;
-    temp.replace_filename(NativePath("." + NameText(target.filename()) + "." + suffix +
-                                     std::string(kTemporarySuffix)));
+    temp.replace_filename(NativePath(name));
     return temp;
 }
 
