@@ -42,10 +42,13 @@ def missing_tools():
     return [tool for tool in REQUIRED_TOOLS if shutil.which(tool) is None]
 
 
-def wait_until(condition, what, timeout=PATIENCE, interval=0.05):
-    """Polls `condition` until it returns a true value, which is returned."""
+def wait_until(condition, what, timeout=PATIENCE, interval=0.05, pump=None):
+    """Polls `condition` until it returns a true value, which is returned. `pump`, when given,
+    runs before each poll (to deliver events the condition looks at)."""
     deadline = time.monotonic() + timeout
     while True:
+        if pump:
+            pump()
         value = condition()
         if value:
             return value

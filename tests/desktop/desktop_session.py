@@ -15,7 +15,8 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
+
+from desktop import wait_until
 
 # Upper bounds for things that normally take a fraction of a second; a loaded 2-core machine may
 # need many times that.
@@ -25,20 +26,6 @@ EVENT_TIMEOUT = 30.0
 
 class DesktopError(RuntimeError):
     pass
-
-
-def wait_until(condition, timeout=EVENT_TIMEOUT, interval=0.05, what="condition", pump=None):
-    """Polls `condition` until it returns a true value, which is returned."""
-    deadline = time.monotonic() + timeout
-    while True:
-        if pump:
-            pump()
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise DesktopError(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
 
 
 class DesktopSession:
@@ -137,7 +124,7 @@ class DesktopSession:
                 raise DesktopError(f"{what} ended before it was ready")
             return b"\n" in data
 
-        wait_until(line, START_TIMEOUT, what=what)
+        wait_until(line, what, START_TIMEOUT)
         process.stdout.close()  # it prints nothing more
         return data.split(b"\n", 1)[0].decode().strip()
 
@@ -170,7 +157,7 @@ class DesktopSession:
                 env=self.env, capture_output=True, text=True, check=False)
             return result.returncode == 0 and result.stdout.strip()
 
-        wait_until(address, START_TIMEOUT, what="the accessibility bus")
+        wait_until(address, "the accessibility bus", START_TIMEOUT)
 
     def _start_window_manager(self):
         self._spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
@@ -182,7 +169,7 @@ class DesktopSession:
                                     capture_output=True, text=True, check=False)
             return result.returncode == 0 and result.stdout.strip() not in ("", "0")
 
-        wait_until(managed, START_TIMEOUT, what="the window manager")
+        wait_until(managed, "the window manager", START_TIMEOUT)
 
     # --- the program --------------------------------------------------------------------------
 
@@ -222,7 +209,7 @@ class DesktopSession:
             ids = result.stdout.split()
             return ids[-1] if ids else None
 
-        return wait_until(find, START_TIMEOUT, what="the program's window")
+        return wait_until(find, "the program's window", START_TIMEOUT)
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True)
@@ -320,7 +307,7 @@ class Accessibility:
             pass
 
     def wait(self, condition, what, timeout=EVENT_TIMEOUT):
-        return wait_until(condition, timeout, what=what, pump=self.pump)
+        return wait_until(condition, what, timeout, pump=self.pump)
 
     def wait_for_event(self, what, timeout=EVENT_TIMEOUT, **match):
         """Waits for a recorded event whose fields equal `match`; returns its index."""
