@@ -32,6 +32,18 @@ void ShowErrorReport(QWidget* parent, const QString& message) {
     box.exec();
 }
 
+void ShowNotice(QWidget* parent, const QString& message) {
+    if (unattended) {
+        std::fprintf(stderr, "Tolvek: %s\n", message.toUtf8().constData());
+        std::fflush(stderr);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Tolvek"), message, QMessageBox::Ok,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 bool AskBeforeLoss(QWidget* parent, QMessageBox::Icon icon, const QString& question,
                    const QString& yes, const QString& no) {
     QMessageBox box(icon, QStringLiteral("Tolvek"), question, QMessageBox::NoButton, parent);

@@ -17,6 +17,9 @@ namespace tolvek {
 QString ErrorReportText(const QString& message);
 
 void ShowErrorReport(QWidget* parent, const QString& message);
+// News that is no failure (something recovered): an information box, or the standard error
+// stream when nobody can answer.
+void ShowNotice(QWidget* parent, const QString& message);
 
 // A question whose `yes` cannot be undone: Enter and Escape both choose `no`, so that only a
 // deliberate choice loses anything. True when the user chose `yes`.

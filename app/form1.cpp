@@ -271,6 +271,7 @@ void TForm1::FormCreate() {
     RightAlignNumberBoxes();
     CheckDataFiles();
     LoadRoster();
+    RecoverJournals();
     ListRoster();
     ApplyWindowSettings();
     LoadTemplate();
@@ -311,6 +312,24 @@ void TForm1::RightAlignNumberBoxes() {
 
 void TForm1::LoadRoster() {
     ReportLoad(files_.LoadRoster(), Files().roster);
+}
+
+void TForm1::RecoverJournals() {
+    const RecoveryReport report = files_.RecoverJournals();
+    if (report.error) {
+        ReportFailure(*report.error);
+    }
+    if (report.recovered == 0 && report.keptDamaged.empty()) {
+        return;
+    }
+    QString message = QStringLiteral("前回保存されなかった変更を %1 件復元しました。"
+                                     "名簿ファイルには、閉じるときに保存します。")
+                          .arg(report.recovered);
+    for (const std::string& kept : report.keptDamaged) {
+        message += QStringLiteral("\n記録の壊れていた部分は読まずに、%1 に残しました。")
+                       .arg(QString::fromUtf8(kept));
+    }
+    ShowNotice(this, message);
 }
 
 void TForm1::ReportLoad(const LoadReport& report, const std::string& path) {
@@ -506,8 +525,19 @@ void TForm1::StorePlayer() {
     const std::size_t line =
         Players().Append(PlayerLine(name, RadioGroup1->ItemIndex(), TextOf(Edit4), TextOf(Edit5),
                                     TextOf(Edit6), TextOf(Edit7)));
+    JournalChanges();
     ComboBox1->ChangeEntries([this, line] { names_->Add(line); });
     SetText(Edit8, kNamePlaceholder);
+}
+
+void TForm1::JournalChanges() {
+    if (const std::optional<FileError> error = files_.JournalChanges(); error && !journalFailed_) {
+        // Said once: the change itself is kept, and the close writes it as usual.
+        journalFailed_ = true;
+        ShowErrorReport(this, QString::fromUtf8(error->Report()) +
+                                  QStringLiteral("\n変更は保持しており、閉じるときに保存します。"
+                                                 "ただし、それまでに異常終了すると失われます。"));
+    }
 }
 
 void TForm1::ComboBox1Change() {
@@ -596,7 +626,11 @@ bool TForm1::FormClose() {
             break;
         }
         const AfterFailedSave choice = AskAfterFailedSave();
-        if (choice == AfterFailedSave::CloseWithoutSaving || Unattended()) {
+        if (Unattended()) {
+            break;  // the journal keeps what could not be saved, for the next start
+        }
+        if (choice == AfterFailedSave::CloseWithoutSaving) {
+            files_.DiscardJournal();
             break;
         }
         if (choice == AfterFailedSave::KeepOpen) {

@@ -129,6 +129,7 @@ private:
     void RightAlignNumberBoxes();
     void CheckDataFiles();
     void LoadRoster();
+    void RecoverJournals();
     void ListRoster();
     void ApplyWindowSettings();
     void LoadTemplate();
@@ -164,6 +165,8 @@ private:
     void LimitOuterSize();
     void Calculate();
     void StorePlayer();
+    // Writes the roster's latest change to the recovery journal before the window shows it.
+    void JournalChanges();
 
     void ReportFailure(const FileError& error);
     void ReportUnreadRest(const std::string& path);
@@ -181,6 +184,7 @@ private:
     RosterNames* names_ = nullptr;    // the selector's list
     Announcer* announcer_ = nullptr;  // tells screen readers about each new report
 
+    bool journalFailed_ = false;  // a journal failure was reported; it is not repeated
     bool closing_ = false;  // the close sequence runs (a nested close request waits for it)
     bool closed_ = false;
 

@@ -97,7 +97,10 @@ void TForm1::DeletePlayer() {
         return;
     }
     const QString text = ComboBox1->currentText();
-    names_->Remove(*line, [this, &line] { Players().Remove(*line); });
+    names_->Remove(*line, [this, &line] {
+        Players().Remove(*line);
+        JournalChanges();
+    });
     // Qt moves the selection to a neighbouring entry when the selected one goes. The selector
     // keeps its text and stands on no other player; setting them recalls nothing.
     const int index = ComboBox1->currentIndex();
@@ -120,6 +123,7 @@ void TForm1::OverwritePlayer() {
     const std::string before(Players().Line(*line));
     Players().Replace(*line, PlayerLine(ComboBox1->Text(), RadioGroup1->ItemIndex(), TextOf(Edit4),
                                         TextOf(Edit5), TextOf(Edit6), TextOf(Edit7)));
+    JournalChanges();
     if (DisplayName(before) != DisplayName(Players().Line(*line))) {
         ListRoster();
     }

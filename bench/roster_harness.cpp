@@ -1,6 +1,6 @@
 // Measures the real window with rosters of 10,000, 100,000 and 1,000,000 players, offscreen:
 // start-up until the window is shown, one recall as the user types a name, one calculation that
-// stores a new player, the save at close, and the peak resident memory, compared with the same
+// stores a new player (its change written and flushed to the recovery journal), the save at close, and the peak resident memory, compared with the same
 // program started without a roster file.
 //
 // Run without arguments it runs every size, each in a process of its own so that each peak is
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -35,6 +36,7 @@
 #include "bench/table_row.h"
 #include "common/placeholders.h"
 #include "store/roster.h"
+#include "store/roster_journal.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kTargetShownMs = 1000;
 constexpr double kTargetRecallUs = 1000;
+constexpr double kTargetStoreUs = 5000;
 constexpr int kRecalls = 50;
 constexpr int kStores = 9;
 
@@ -239,6 +242,16 @@ int MeasureOne(int argc, char* argv[], int size) {
         storedBytes += expected.size() + 2;
     }
     QApplication::processEvents();
+    // Each store reached the journal on disk before the window showed it.
+    const QStringList journals =
+        QDir(dir.path()).entryList({QStringLiteral(".tolvek.txt.journal-*")}, QDir::Hidden | QDir::Files);
+    std::ifstream journalFile(
+        QFile::encodeName(dir.filePath(journals.value(0))).toStdString(), std::ios::binary);
+    const std::string journal((std::istreambuf_iterator<char>(journalFile)),
+                              std::istreambuf_iterator<char>());
+    if (journals.size() != 1 || tolvek::ReadJournal(journal).changes.size() != kStores) {
+        return Fail("the stores did not reach the recovery journal");
+    }
 
     // The save at close.
     const Clock::time_point closing = Clock::now();
@@ -343,7 +356,8 @@ int Drive(int argc, char* argv[], int runs) {
         const bool shown = row.shownMs < kTargetShownMs;
         const bool recall = row.recallUs < kTargetRecallUs;
         const bool peak = ratio < 1;
-        allHold = allHold && shown && recall && peak;
+        const bool store = row.storeUs < kTargetStoreUs;
+        allHold = allHold && shown && recall && peak && store;
         std::printf("%9d %8.1f %9.1f %9.1f %9.1f %8.1f %8.1f %11.2f  %-8s %-9s %s\n", row.size,
                     fileMb, row.shownMs, row.recallUs, row.storeUs, row.saveMs, peakMb, ratio,
                     Holds(shown), Holds(recall), Holds(peak));
@@ -367,8 +381,9 @@ int Drive(int argc, char* argv[], int runs) {
         PrintRow(players + "recall", Format("%.1f us", row.recallUs), "1000 us",
                  Format("%.3f", row.recallUs / kTargetRecallUs), "< 1 ms",
                  Holds(row.recallUs < kTargetRecallUs));
-        PrintRow(players + "store (one calculation)", Format("%.1f us", row.storeUs), "", "", "",
-                 "-");
+        PrintRow(players + "store with journal (one calculation)", Format("%.1f us", row.storeUs),
+                 "5000 us", Format("%.3f", row.storeUs / kTargetStoreUs), "< 5 ms",
+                 Holds(row.storeUs < kTargetStoreUs));
         PrintRow(players + "save at close", Format("%.1f ms", row.saveMs), "", "", "", "-");
         PrintRow(players + "peak memory", Format("%.1f MB", peakMb),
                  Format("%.1f MB = 4 x %.1f + %.1f", limitMb, fileMb, emptyMb),

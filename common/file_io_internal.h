@@ -24,4 +24,11 @@ bool IsTemporaryNameOf(std::string_view name, std::string_view file);
 // A file name as the strings the data-file paths use.
 std::string NameText(const std::filesystem::path& path);
 
+#ifdef _WIN32
+// The system's description of a Windows error code (a DWORD), in the user's language, as UTF-8;
+// LastReason() describes the calling thread's last error.
+std::string WindowsReason(unsigned long error);
+std::string LastReason();
+#endif
+
 }  // namespace tolvek::file_io_detail

@@ -22,7 +22,7 @@ using file_io_detail::IsTemporaryNameOf;
 using file_io_detail::NameText;
 using file_io_detail::TemporaryNameBeside;
 
-namespace {
+namespace file_io_detail {
 
 // The system's description of a Windows error code, in the user's language, as UTF-8.
 std::string WindowsReason(DWORD error) {
@@ -45,6 +45,12 @@ std::string WindowsReason(DWORD error) {
 std::string LastReason() {
     return WindowsReason(GetLastError());
 }
+
+}  // namespace file_io_detail
+
+using file_io_detail::LastReason;
+
+namespace {
 
 // Closes the handle when it goes out of scope.
 class Handle {

@@ -164,7 +164,7 @@ void Roster::Load(std::string text) {
     starts_ = std::move(starts);
     loaded_ = count;
     appended_.clear();
-    edits_.clear();
+    changes_.clear();
     unread_ = std::move(unread);
     Rehash(SlotCountFor(Count()));
 }
@@ -183,7 +183,7 @@ void Roster::Assign(const TStringList& lines) {
     starts_ = std::move(starts);
     loaded_ = lines.Count();
     appended_.clear();
-    edits_.clear();
+    changes_.clear();
     unread_.clear();
     Rehash(SlotCountFor(Count()));
 }
@@ -201,14 +201,6 @@ void Roster::SaveToFile(const std::string& path) const {
     }
     const std::string_view pieces[] = {text_, added, unread_};
     ReplaceFileBytes(path, pieces);
-}
-
-void Roster::AddPlayersStoredIn(const Roster& session) {
-    for (const std::string& line : session.Appended()) {
-        if (!Find(StoredName(line))) {
-            Append(line);
-        }
-    }
 }
 
 std::string_view Roster::Line(std::size_t index) const {
@@ -267,6 +259,7 @@ std::optional<std::size_t> Roster::Find(std::string_view name) const {
 }
 
 std::size_t Roster::Append(std::string line) {
+    changes_.push_back({RosterChange::Kind::Store, line, {}});
     appended_.push_back(std::move(line));
     if ((used_ + 1) * 2 > slots_.size()) {
         Rehash(std::max<std::size_t>(16, slots_.size() * 2));
@@ -279,10 +272,10 @@ std::size_t Roster::Append(std::string line) {
 void Roster::Remove(std::size_t index) {
     const std::optional<std::string_view> name = KeyOf(Line(index));
     const std::optional<std::string> key = name ? std::optional<std::string>(*name) : std::nullopt;
+    changes_.push_back({RosterChange::Kind::Remove, std::string(Line(index)), {}});
     if (index >= loaded_) {
         appended_.erase(appended_.begin() + static_cast<std::ptrdiff_t>(index - loaded_));
     } else {
-        edits_.push_back({std::string(Line(index)), std::nullopt});
         const std::uint64_t begin = starts_[index];
         const std::uint64_t size = starts_[index + 1] - begin;
         text_.erase(begin, size);
@@ -326,10 +319,10 @@ void Roster::Unindex(std::size_t removed, const std::optional<std::string>& key)
 
 void Roster::Replace(std::size_t index, std::string line) {
     const std::string original(Line(index));
+    changes_.push_back({RosterChange::Kind::Replace, original, line});
     if (index >= loaded_) {
         appended_[index - loaded_] = line;
     } else {
-        edits_.push_back({original, line});
         const std::uint64_t begin = starts_[index];
         const std::uint64_t oldSize = starts_[index + 1] - begin - 2;
         text_.replace(begin, oldSize, line);

@@ -93,13 +93,6 @@ public:
     // True when the loaded text held a NUL byte: the lines end there.
     bool HasUnreadRest() const { return !unread_.empty(); }
 
-    // The lines appended since the last load, in order.
-    const std::vector<std::string>& Appended() const { return appended_; }
-
-    // Appends the players of `session` stored since its load whose names this roster does not
-    // hold yet: what a save over a file that changed since the session read it must add.
-    void AddPlayersStoredIn(const Roster& session);
-
     // Index of the first line that begins with `name` followed by "=".
     std::optional<std::size_t> Find(std::string_view name) const;
 
@@ -111,11 +104,12 @@ public:
     // Gives a line new text (one line: no line break, no NUL byte).
     void Replace(std::size_t index, std::string line);
 
-    // The removals and replacements of lines that were read, in order, since the last load or
-    // ForgetEdits(); lines appended since the load change Appended() instead.
-    const std::vector<RosterEdit>& Edits() const { return edits_; }
-    // Once the file holds the edits, a later merge must not apply them again.
-    void ForgetEdits() { edits_.clear(); }
+    // Every append, removal and replacement since the last load or ForgetChanges(), in order:
+    // what a save must carry over to a file that changed meanwhile, and what the recovery
+    // journal keeps.
+    const std::vector<RosterChange>& Changes() const { return changes_; }
+    // Once the file holds the changes, a later merge must not apply them again.
+    void ForgetChanges() { changes_.clear(); }
 
 private:
     void Index(std::size_t line);
@@ -129,7 +123,7 @@ private:
     std::size_t loaded_ = 0;                // lines in text_
     std::vector<std::string> appended_;     // lines added since; few, so kept apart
     std::string unread_;                    // the loaded text from its first NUL byte on
-    std::vector<RosterEdit> edits_;
+    std::vector<RosterChange> changes_;
     std::vector<std::uint32_t> slots_;  // line index + 1; 0 marks an empty slot
     std::size_t used_ = 0;
 };

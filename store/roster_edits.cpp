@@ -14,24 +14,36 @@ std::optional<std::size_t> FirstIdenticalLine(const Roster& roster, std::string_
     return std::nullopt;
 }
 
+void Replay(Roster& roster, const RosterChange& change) {
+    using Kind = RosterChange::Kind;
+    if (change.kind == Kind::Store) {
+        if (!roster.Find(StoredName(change.line))) {
+            roster.Append(change.line);
+        }
+        return;
+    }
+    const std::optional<std::size_t> line = FirstIdenticalLine(roster, change.line);
+    if (change.kind == Kind::Remove) {
+        if (line) {
+            roster.Remove(*line);
+        }
+    } else if (line) {
+        roster.Replace(*line, change.replacement);
+    } else if (!roster.Find(StoredName(change.replacement))) {
+        roster.Append(change.replacement);
+    }
+}
+
 }  // namespace
 
-void ApplyEdits(Roster& roster, std::span<const RosterEdit> edits) {
-    for (const RosterEdit& edit : edits) {
-        const std::optional<std::size_t> line = FirstIdenticalLine(roster, edit.original);
-        if (line && edit.replacement) {
-            roster.Replace(*line, *edit.replacement);
-        } else if (line) {
-            roster.Remove(*line);
-        } else if (edit.replacement && !roster.Find(StoredName(*edit.replacement))) {
-            roster.Append(*edit.replacement);
-        }
+void ReplayChanges(Roster& roster, std::span<const RosterChange> changes) {
+    for (const RosterChange& change : changes) {
+        Replay(roster, change);
     }
 }
 
 void MergeSession(Roster& file, const Roster& session) {
-    ApplyEdits(file, session.Edits());
-    file.AddPlayersStoredIn(session);
+    ReplayChanges(file, session.Changes());
 }
 
 }  // namespace tolvek

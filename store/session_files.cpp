@@ -1,15 +1,34 @@
 #include "store/session_files.h"
 
+#include <cstdio>
+#include <random>
 #include <utility>
 
 #include "store/ini_file.h"
 #include "store/roster_edits.h"
+#include "store/roster_journal.h"
 
 namespace tolvek {
 
 namespace {
 
 constexpr DataFile kEveryFile[] = {DataFile::Roster, DataFile::Settings, DataFile::Template};
+
+// The hidden files beside the roster: ".tolvek.txt.lock", which a Tolvek holds while it saves
+// one of the three files (and removes afterwards where the system allows), and ".tolvek.txt.journal-<16 hexadecimal digits>", one
+// journal for each running Tolvek.
+constexpr std::string_view kLockSuffix = ".lock";
+constexpr std::string_view kJournalSuffix = ".journal-";
+// What a damaged journal leaves for the user, visible beside the roster:
+// "tolvek.txt.damaged-journal-<the journal's digits>".
+constexpr std::string_view kDamagedSuffix = ".damaged-journal-";
+
+std::string RandomDigits() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(generator()));
+    return digits;
+}
 
 }  // namespace
 
@@ -83,6 +102,104 @@ LoadReport SessionFiles::LoadRoster() {
     }
 }
 
+// --- The recovery journal ---------------------------------------------------------------------
+
+RecoveryReport SessionFiles::RecoverJournals() {
+    RecoveryReport report;
+    if (!Usable(DataFile::Roster) || !roster_) {
+        return report;
+    }
+    for (const std::string& path : HiddenFilesBeside(paths_.roster, kJournalSuffix)) {
+        // A journal that cannot be locked belongs to a Tolvek that still runs.
+        std::optional<LockedFile> journal = LockedFile::TryOpenExisting(path);
+        if (!journal) {
+            continue;
+        }
+        try {
+            Recover(*journal, report);
+        } catch (const FileError& error) {
+            report.error = error;  // the journal stays for a later start
+        }
+    }
+    return report;
+}
+
+void SessionFiles::Recover(LockedFile& journal, RecoveryReport& report) {
+    const std::string bytes = journal.ReadAll();
+    const JournalContents contents = ReadJournal(bytes);
+    ReplayChanges(*roster_, contents.changes);
+    // This session's journal holds the changes before the old one goes.
+    if (const std::optional<FileError> error = JournalChanges()) {
+        throw *error;
+    }
+    if (contents.wholeUpTo < bytes.size()) {
+        const std::string& path = journal.Path();
+        const std::size_t digits = path.rfind(kJournalSuffix);
+        const std::string kept = paths_.roster + std::string(kDamagedSuffix) +
+                                 (digits == std::string::npos
+                                      ? RandomDigits()
+                                      : path.substr(digits + kJournalSuffix.size()));
+        ReplaceFileBytes(kept, std::string_view(bytes).substr(contents.wholeUpTo));
+        report.keptDamaged.push_back(kept);
+    }
+    journal.RemoveName();
+    report.recovered += contents.changes.size();
+}
+
+std::optional<FileError> SessionFiles::JournalChanges() {
+    if (!Usable(DataFile::Roster) || !roster_) {
+        return std::nullopt;
+    }
+    const std::vector<RosterChange>& changes = roster_->Changes();
+    if (journaled_ == changes.size() && !rewriteJournal_) {
+        return std::nullopt;
+    }
+    try {
+        if (!journal_) {
+            OpenJournal();
+        }
+        if (rewriteJournal_) {
+            // A write that failed may have left half an entry: start the file again whole.
+            journal_->Rewrite(std::string(kJournalHeader) + JournalEntries(changes));
+            rewriteJournal_ = false;
+        } else {
+            journal_->Append(JournalEntries(std::span(changes).subspan(journaled_)));
+        }
+        journaled_ = changes.size();
+        return std::nullopt;
+    } catch (const FileError& error) {
+        rewriteJournal_ = journal_.has_value();
+        return error;
+    }
+}
+
+void SessionFiles::OpenJournal() {
+    journal_.emplace(
+        LockedFile::CreateNew(HiddenNameBeside(paths_.roster, std::string(kJournalSuffix) +
+                                                                  RandomDigits())));
+    rewriteJournal_ = true;  // the header goes with the first entries
+}
+
+const std::string& SessionFiles::JournalPath() const {
+    static const std::string none;
+    return journal_ ? journal_->Path() : none;
+}
+
+void SessionFiles::DiscardJournal() {
+    if (journal_) {
+        journal_->RemoveName();
+        journal_.reset();
+    }
+}
+
+void SessionFiles::Release() {
+    if (!rosterFile_.pending) {
+        DiscardJournal();  // the roster file holds every change
+    }
+    journal_.reset();
+    roster_.reset();
+}
+
 std::optional<WindowSettings> SessionFiles::ReadSettings() const {
     if (!Usable(DataFile::Settings) || !RegularFileExists(paths_.settings)) {
         return std::nullopt;
@@ -115,6 +232,7 @@ bool SessionFiles::TemplateWriteLosesUnread() const {
 
 void SessionFiles::ReplaceTemplate(const TStringList& lines) {
     if (Usable(DataFile::Template)) {
+        const ScopedLock lock = LockForSaving(DataFile::Template);
         lines.SaveToFile(paths_.templ);
         templateFile_.unreadable = false;
         templateFile_.read = StampOf(paths_.templ);
@@ -144,6 +262,7 @@ SaveReport SessionFiles::Save(DataFile file, const WindowPlacement& window) {
     SaveReport report;
     try {
         if (Usable(file)) {  // a file named like the program was reported at start-up
+            const ScopedLock lock = LockForSaving(file);
             switch (file) {
                 case DataFile::Roster:
                     report.rosterMerged = SaveRoster();
@@ -163,8 +282,14 @@ SaveReport SessionFiles::Save(DataFile file, const WindowPlacement& window) {
     return report;
 }
 
+ScopedLock SessionFiles::LockForSaving(DataFile file) const {
+    // One lock for the three files: a save reads, merges and replaces its file as one step
+    // with respect to every other Tolvek's saves of them.
+    return ScopedLock(HiddenNameBeside(paths_.roster, kLockSuffix), saveLockWait_, PathOf(file));
+}
+
 bool SessionFiles::SaveRoster() {
-    if (rosterFile_.unreadable && roster_->Appended().empty()) {
+    if (rosterFile_.unreadable && roster_->Changes().empty()) {
         return false;  // nothing new to add; the file stays as it is
     }
     // A file that another instance of the program, or the user, changed since it was read (or
@@ -183,9 +308,21 @@ bool SessionFiles::SaveRoster() {
     } else {
         roster_->SaveToFile(paths_.roster);
     }
-    roster_->ForgetEdits();  // the file holds them now
+    roster_->ForgetChanges();  // the file holds them now
     rosterFile_.read = StampOf(paths_.roster);
+    ForgetJournaledChanges();
     return merge;
+}
+
+void SessionFiles::ForgetJournaledChanges() {
+    journaled_ = 0;
+    if (journal_) {
+        try {
+            journal_->Rewrite(kJournalHeader);
+        } catch (const FileError&) {
+            rewriteJournal_ = true;  // the next change writes the journal whole
+        }
+    }
 }
 
 void SessionFiles::WriteSettings(const WindowPlacement& window) const {

@@ -5,6 +5,7 @@
 // with this session's changes, and a template file that changed on disk is the newer one and
 // is left as it is. Failures are returned for the caller to report; nothing here asks anyone.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "common/data_files.h"
 #include "common/file_error.h"
 #include "common/file_io.h"
+#include "common/locked_file.h"
 #include "common/string_list.h"
 #include "store/roster.h"
 #include "store/window_settings.h"
@@ -34,6 +36,14 @@ struct LoadReport {
     bool unreadRest = false;         // the file holds a NUL byte: what follows it was not read
 };
 
+// What start-up found of the recovery journals that programs ended without their close left
+// beside the roster.
+struct RecoveryReport {
+    std::size_t recovered = 0;            // changes applied to the roster
+    std::vector<std::string> keptDamaged;  // where the damaged parts of journals were kept
+    std::optional<FileError> error;       // a journal found could not be read or taken over
+};
+
 // What one write at close did.
 struct SaveReport {
     std::optional<FileError> error;  // the file could not be written: it stays pending
@@ -45,6 +55,10 @@ public:
     // The files beside `executable`, named after it. Without a path (the system could not
     // tell it) no file is read or written, and the built-in roster and template are used.
     explicit SessionFiles(const std::optional<std::string>& executable);
+
+    // How long a save waits for another program that is saving the same files.
+    static constexpr std::chrono::milliseconds kSaveLockWait{10000};
+    void SetSaveLockWait(std::chrono::milliseconds wait) { saveLockWait_ = wait; }
 
     bool HasFiles() const { return !executable_.empty(); }
     const DataFilePaths& Paths() const { return paths_; }
@@ -59,6 +73,10 @@ public:
     // Reads the roster file; the built-in roster when there is none. A file that cannot be read
     // leaves the roster empty.
     LoadReport LoadRoster();
+    // Applies the journals of programs that ended without their close (a journal whose program
+    // still runs is left alone), as their close would have, and makes their changes this
+    // session's, so that this session's close writes them. Call after LoadRoster().
+    RecoveryReport RecoverJournals();
     // What the settings file says; none when there is no file to read.
     std::optional<WindowSettings> ReadSettings() const;
     // Reads the template file; `builtIn` when there is none or it cannot be read.
@@ -70,6 +88,12 @@ public:
     Roster* RosterList() { return roster_ ? &*roster_ : nullptr; }
     const Roster* RosterList() const { return roster_ ? &*roster_ : nullptr; }
     const TStringList& TemplateList() const { return template_; }
+
+    // Writes the roster's changes made since the last call to this session's journal and
+    // flushes them to disk. Call after each change, before the window shows its result. The
+    // change stays in the roster when the journal cannot be written; the error says so.
+    std::optional<FileError> JournalChanges();
+    const std::string& JournalPath() const;
 
     // True when writing the template over its file would lose what could not be read from it
     // (the whole file, or its part after a NUL byte): the user is asked first.
@@ -88,8 +112,11 @@ public:
     SaveReport Save(DataFile file, const WindowPlacement& window);
     // The close was given up and the window stays open: a later close writes every file again.
     void KeepOpen();
-    // The close is over: the roster goes.
-    void Release() { roster_.reset(); }
+    // The user chose to close without saving: the journal goes too.
+    void DiscardJournal();
+    // The close is over: the roster goes, and so does the journal once the roster file holds
+    // its changes. A journal whose changes did not reach the file stays for the next start.
+    void Release();
 
 private:
     // What start-up found about one data file.
@@ -108,12 +135,24 @@ private:
     bool SaveRoster();  // true when it merged the file's current lines
     void WriteSettings(const WindowPlacement& window) const;
     void SaveTemplate();
+    // Holds every other Tolvek's saves of these files off until it is released.
+    ScopedLock LockForSaving(DataFile file) const;
+    // Creates this session's journal.
+    void OpenJournal();
+    // The roster file holds the journal's changes: the journal starts again empty.
+    void ForgetJournaledChanges();
+    // Takes over one journal left by a program that ended without its close.
+    void Recover(LockedFile& journal, RecoveryReport& report);
 
     std::string executable_;  // empty when the system could not tell
     DataFilePaths paths_;
     FileState rosterFile_, settingsFile_, templateFile_;
     std::optional<Roster> roster_;
     TStringList template_;
+    std::chrono::milliseconds saveLockWait_ = kSaveLockWait;
+    std::optional<LockedFile> journal_;  // this session's, from its first change on
+    std::size_t journaled_ = 0;          // the roster's changes the journal holds
+    bool rewriteJournal_ = false;        // the journal is to be written again whole
 };
 
 }  // namespace tolvek

@@ -130,6 +130,14 @@ public:
     }
 
     void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
+    // Lets the process run for `ms` and tells whether it is still running then: a wait for
+    // something that must not happen, never a measure of speed.
+    bool StillRunningAfter(int ms) { return !process_.waitForFinished(ms); }
+    // Ends the process as a crash would, without any of its own handling.
+    void Crash() {
+        Signal(SIGKILL);
+        process_.waitForFinished(kPatienceMs);
+    }
     void Send(const QByteArray& line) { process_.write(line + "\n"); }
 
     // True when the process ended by itself, not by a signal.
@@ -264,12 +272,16 @@ TEST_F(ProcessTest, TheSessionsEndAsksNothingWhenASaveFails) {
     EXPECT_EQ(Read("tolvekf.txt"), BuiltInTemplateText());
 }
 
-std::string LargeRoster() {
+std::string RosterOfAbout(std::size_t bytes) {
     std::string text;
-    for (int i = 0; text.size() < 200 * 1024; ++i) {
+    for (int i = 0; text.size() < bytes; ++i) {
         text += "Player" + std::to_string(i) + "=1 10 20 30 40\r\n";
     }
     return text;
+}
+
+std::string LargeRoster() {
+    return RosterOfAbout(200 * 1024);
 }
 
 // The terminate signal while the question after a failed save is open: the close goes on
@@ -351,6 +363,101 @@ TEST_F(ProcessTest, TwoInstancesKeepEachOthersPlayers) {
     EXPECT_EQ(Read("tolvek.txt"), BuiltInRosterText() + "A=1 1 0 0 0\r\nB=1 2 0 0 0\r\n");
     EXPECT_TRUE(first.Dialogs().isEmpty());
     EXPECT_TRUE(second.Dialogs().isEmpty());
+}
+
+// Two instances ended at the same moment, as a logout or Ctrl+C in the terminal that started
+// both ends them: each save reads, merges and replaces the roster as one step, so neither
+// loses the other's player.
+TEST_F(ProcessTest, TwoInstancesEndedTogetherKeepBothPlayers) {
+    const QString program = Install(TOLVEK_SESSION_DRIVER);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Write("tolvek.txt", "Base=1 1 1 1 1\r\n");
+        Process a, b;
+        a.Start(program, {"store:PA:1"}, dir_.path());
+        b.Start(program, {"store:PB:2"}, dir_.path());
+        ASSERT_TRUE(a.WaitForLine("ready"));
+        ASSERT_TRUE(b.WaitForLine("ready"));
+        ASSERT_TRUE(a.WaitUntilCatching(SIGTERM));
+        ASSERT_TRUE(b.WaitUntilCatching(SIGTERM));
+        a.Signal(SIGTERM);
+        b.Signal(SIGTERM);
+        EXPECT_TRUE(a.EndsNormally());
+        EXPECT_TRUE(b.EndsNormally());
+        const std::string roster = Read("tolvek.txt");
+        ASSERT_TRUE(roster == "Base=1 1 1 1 1\r\nPA=1 1 0 0 0\r\nPB=1 2 0 0 0\r\n" ||
+                    roster == "Base=1 1 1 1 1\r\nPB=1 2 0 0 0\r\nPA=1 1 0 0 0\r\n")
+            << roster;
+    }
+}
+
+// The same made certain: the first instance is stopped while it writes its temporary file; the
+// second, ended meanwhile, waits for it instead of saving under it.
+TEST_F(ProcessTest, ASaveWaitsForAnotherInstancesSaveToEnd) {
+    const std::string base = RosterOfAbout(30 * 1024 * 1024);
+    Write("tolvek.txt", base);
+    const QString program = Install(TOLVEK_SESSION_DRIVER);
+    Process a, b;
+    a.Start(program, {"store:PA:1"}, dir_.path());
+    b.Start(program, {"store:PB:2"}, dir_.path());
+    ASSERT_TRUE(a.WaitForLine("ready"));
+    ASSERT_TRUE(b.WaitForLine("ready"));
+    ASSERT_TRUE(a.WaitUntilCatching(SIGTERM));
+    a.Signal(SIGTERM);
+    QElapsedTimer clock;
+    clock.start();
+    while (QDir(dir_.path()).entryList({".tolvek.txt.*.tmp"}, QDir::Hidden | QDir::Files).isEmpty()) {
+        ASSERT_LT(clock.elapsed(), kPatienceMs) << "the first instance never started its save";
+    }
+    a.Signal(SIGSTOP);
+    ASSERT_FALSE(QDir(dir_.path()).entryList({".tolvek.txt.*.tmp"}, QDir::Hidden | QDir::Files).isEmpty())
+        << "stopped while it writes";
+    b.Signal(SIGTERM);
+    const bool waited = b.StillRunningAfter(2000);
+    a.Signal(SIGCONT);
+    EXPECT_TRUE(waited) << "the second instance saved while the first was saving";
+    EXPECT_TRUE(a.EndsNormally());
+    EXPECT_TRUE(b.EndsNormally());
+    const std::string roster = Read("tolvek.txt");
+    EXPECT_EQ(roster.substr(0, base.size()), base);
+    EXPECT_EQ(roster.substr(base.size()), "PA=1 1 0 0 0\r\nPB=1 2 0 0 0\r\n");
+}
+
+// --- A crash ------------------------------------------------------------------------------------
+
+QStringList JournalsIn(const QString& folder) {
+    return QDir(folder).entryList({".tolvek.txt.journal-*"}, QDir::Hidden | QDir::Files);
+}
+
+TEST_F(ProcessTest, PlayersStoredBeforeACrashAreRecoveredByTheNextStart) {
+    Write("tolvek.txt", "Base=1 1 1 1 1\r\n");
+    const QString program = Install(TOLVEK_SESSION_DRIVER);
+    Process crashed;
+    crashed.Start(program, {"store:P:3", "store:Q:4"}, dir_.path());
+    ASSERT_TRUE(crashed.WaitForLine("ready"));
+    crashed.Crash();
+    EXPECT_EQ(Read("tolvek.txt"), "Base=1 1 1 1 1\r\n");
+    EXPECT_EQ(JournalsIn(dir_.path()).size(), 1);
+
+    // A Tolvek that is running keeps its journal to itself.
+    Process running;
+    running.Start(program, {"answer:OK", "store:R:5"}, dir_.path());
+    ASSERT_TRUE(running.WaitForLine("ready"));
+    Process other;
+    other.Start(program, {}, dir_.path());
+    ASSERT_TRUE(other.WaitForLine("ready"));
+    other.Send("close");
+    EXPECT_TRUE(other.EndsNormally());
+    EXPECT_TRUE(other.Dialogs().isEmpty()) << "nothing left to recover";
+
+    running.Send("close");
+    EXPECT_TRUE(running.EndsNormally());
+    EXPECT_EQ(running.Dialogs(),
+              QStringList{QStringLiteral("前回保存されなかった変更を 2 件復元しました。"
+                                         "名簿ファイルには、閉じるときに保存します。")});
+    EXPECT_EQ(Read("tolvek.txt"),
+              "Base=1 1 1 1 1\r\nP=1 3 0 0 0\r\nQ=1 4 0 0 0\r\nR=1 5 0 0 0\r\n");
+    EXPECT_TRUE(JournalsIn(dir_.path()).isEmpty()) << "a clean close leaves no journal";
 }
 
 // --- Special files ----------------------------------------------------------------------------

@@ -16,6 +16,16 @@ namespace {
 
 using namespace std::string_literals;
 
+RosterChange Stored(std::string line) {
+    return {RosterChange::Kind::Store, std::move(line), {}};
+}
+RosterChange Removed(std::string line) {
+    return {RosterChange::Kind::Remove, std::move(line), {}};
+}
+RosterChange Replaced(std::string line, std::string replacement) {
+    return {RosterChange::Kind::Replace, std::move(line), std::move(replacement)};
+}
+
 // --- Remove and Replace -----------------------------------------------------------------------
 
 struct LineEditCase : test_support::NamedCase<LineEditCase> {
@@ -24,7 +34,7 @@ struct LineEditCase : test_support::NamedCase<LineEditCase> {
     std::size_t index;                       // the line edited
     std::optional<std::string> replacement;  // none removes it
     std::string text;                        // Text() afterwards
-    std::vector<RosterEdit> edits;           // Edits() afterwards
+    std::vector<RosterChange> changes;       // Changes() afterwards
 };
 
 class LineEditTest : public ::testing::TestWithParam<LineEditCase> {};
@@ -42,7 +52,7 @@ TEST_P(LineEditTest, ChangesOnlyThatLine) {
         roster.Remove(row.index);
     }
     EXPECT_EQ(roster.Text(), row.text);
-    EXPECT_EQ(roster.Edits(), row.edits);
+    EXPECT_EQ(roster.Changes(), row.changes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,56 +63,57 @@ INSTANTIATE_TEST_SUITE_P(
                                    0,
                                    std::nullopt,
                                    "B=2 2 2 2 2\r\nC=3 3 3 3 3\r\n",
-                                   {{"A=1 1 1 1 1", std::nullopt}}},
+                                   {Removed("A=1 1 1 1 1")}},
                       LineEditCase{"RemoveTheLastRead",
                                    "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
                                    {"N=1 0 0 0 0"},
                                    1,
                                    std::nullopt,
                                    "A=1 1 1 1 1\r\nN=1 0 0 0 0\r\n",
-                                   {{"B=2 2 2 2 2", std::nullopt}}},
-                      LineEditCase{"RemoveAStoredOneRecordsNothing",
+                                   {Stored("N=1 0 0 0 0"), Removed("B=2 2 2 2 2")}},
+                      LineEditCase{"RemoveAStoredOne",
                                    "A=1 1 1 1 1\r\n",
                                    {"N=1 0 0 0 0", "M=1 0 0 0 0"},
                                    1,
                                    std::nullopt,
                                    "A=1 1 1 1 1\r\nM=1 0 0 0 0\r\n",
-                                   {}},
+                                   {Stored("N=1 0 0 0 0"), Stored("M=1 0 0 0 0"),
+                                    Removed("N=1 0 0 0 0")}},
                       LineEditCase{"RemoveFromAFileWithLoneLineFeeds",
                                    "x\nA=1 1 1 1 1\nfree text",
                                    {},
                                    1,
                                    std::nullopt,
                                    "x\r\nfree text\r\n",
-                                   {{"A=1 1 1 1 1", std::nullopt}}},
+                                   {Removed("A=1 1 1 1 1")}},
                       LineEditCase{"RemoveKeepsWhatFollowsANul",
                                    "A=1 1 1 1 1\r\nB=2\0rest\r\n"s,
                                    {},
                                    0,
                                    std::nullopt,
                                    "B=2\r\n\0rest\r\n"s,
-                                   {{"A=1 1 1 1 1", std::nullopt}}},
+                                   {Removed("A=1 1 1 1 1")}},
                       LineEditCase{"ReplaceLonger",
                                    "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
                                    {},
                                    0,
                                    "A=5 100 200 300 400",
                                    "A=5 100 200 300 400\r\nB=2 2 2 2 2\r\n",
-                                   {{"A=1 1 1 1 1", "A=5 100 200 300 400"}}},
+                                   {Replaced("A=1 1 1 1 1", "A=5 100 200 300 400")}},
                       LineEditCase{"ReplaceShorter",
                                    "A=1 10 10 10 10\r\nB=2 2 2 2 2\r\nC=3\r\n",
                                    {},
                                    1,
                                    "B=1 0 0 0 0",
                                    "A=1 10 10 10 10\r\nB=1 0 0 0 0\r\nC=3\r\n",
-                                   {{"B=2 2 2 2 2", "B=1 0 0 0 0"}}},
-                      LineEditCase{"ReplaceAStoredOneRecordsNothing",
+                                   {Replaced("B=2 2 2 2 2", "B=1 0 0 0 0")}},
+                      LineEditCase{"ReplaceAStoredOne",
                                    "A=1 1 1 1 1\r\n",
                                    {"N=1 0 0 0 0"},
                                    1,
                                    "N=2 5 5 5 5",
                                    "A=1 1 1 1 1\r\nN=2 5 5 5 5\r\n",
-                                   {}}),
+                                   {Stored("N=1 0 0 0 0"), Replaced("N=1 0 0 0 0", "N=2 5 5 5 5")}}),
     test_support::RowName());
 
 TEST(LineEditTest, TheLinesAfterAnEditAreStillReadWhole) {
@@ -208,6 +219,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"-0"},
                                 "X\r\nA=1 1 1 1 1\r\nA=1 1 1 1 1\r\n",
                                 "X\r\nA=1 1 1 1 1\r\n"},
+                      MergeCase{"RemovalTakesTheFirstIdenticalLineWhenOthersStandBetween",
+                                "A=1 1 1 1 1\r\nX\r\nA=1 1 1 1 1\r\n",
+                                {"-0"},
+                                "A=1 1 1 1 1\r\nX\r\nA=1 1 1 1 1\r\nT=3\r\n",
+                                "X\r\nA=1 1 1 1 1\r\nT=3\r\n"},
+                      MergeCase{"OverwriteTakesTheFirstIdenticalLineWhenOthersStandBetween",
+                                "A=1 1 1 1 1\r\nX\r\nA=1 1 1 1 1\r\n",
+                                {"=0 A=2 2 2 2 2"},
+                                "A=1 1 1 1 1\r\nX\r\nA=1 1 1 1 1\r\nT=3\r\n",
+                                "A=2 2 2 2 2\r\nX\r\nA=1 1 1 1 1\r\nT=3\r\n"},
+                      MergeCase{"ARemovedPlayerStoredAgainKeepsTheNewLine",
+                                "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                {"-0", "+A=5 9 9 9 9"},
+                                "T=3\r\nA=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
+                                "T=3\r\nB=2 2 2 2 2\r\nA=5 9 9 9 9\r\n"},
                       MergeCase{"OverwriteKeepsThePlaceOnDisk",
                                 "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
                                 {"=1 B=5 7 7 7 7"},
@@ -254,7 +280,7 @@ TEST(EditMergeTest, ForgottenEditsAreNotAppliedAgain) {
     Roster session;
     session.Load("A=1 1 1 1 1\r\nA=1 1 1 1 1\r\n");
     session.Remove(0);
-    session.ForgetEdits();  // saved: the file holds one line A now
+    session.ForgetChanges();  // saved: the file holds one line A now
     Roster file;
     file.Load("A=1 1 1 1 1\r\nT=3\r\n");
     MergeSession(file, session);

@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "store/roster.h"
+#include "store/roster_edits.h"
 #include "support/cases.h"
 #include "support/random_text.h"
 
@@ -195,7 +196,7 @@ TEST(RosterMergeTest, AddsOnlyThePlayersTheFileDoesNotHold) {
 
     Roster file;
     file.Load("Theirs=2 1 1 1 1\nBoth=5 9 9 9 9\n" + std::string("\0rest", 5));
-    file.AddPlayersStoredIn(session);
+    MergeSession(file, session);
     EXPECT_EQ(file.Text(),
               "Theirs=2 1 1 1 1\r\nBoth=5 9 9 9 9\r\nMine=1 2 0 0 0\r\n"
               "a=b=2 4 0 0 0\r\n" +

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/roster_journal.h"
 #include "support/cases.h"
 #include "support/file_hooks.h"
 #include "support/files.h"
@@ -456,6 +457,237 @@ TEST_F(SessionFilesTest, ReleaseLetsTheRosterGo) {
     ASSERT_NE(files.RosterList(), nullptr);
     files.Release();
     EXPECT_EQ(files.RosterList(), nullptr);
+}
+
+// --- Saved changes and later edits ----------------------------------------------------------------
+
+// After a save, the session's changes are in the file: a close put off then changes players
+// stored earlier in the same run exactly as it changes players the file held from the start,
+// even when another program has changed the file meanwhile.
+struct AfterSaveCase : test_support::NamedCase<AfterSaveCase> {
+    std::string start;                 // the file at start-up
+    std::vector<std::string> before;   // before the first save: "+line" stores, "-N" removes
+    std::string disk;                  // the file after another program changed it
+    std::vector<std::string> after;    // after it: "+line", "-N", "=N line" overwrites
+    std::string written;               // the file after the second save
+};
+
+class AfterSaveTest : public SessionFilesTest,
+                      public ::testing::WithParamInterface<AfterSaveCase> {
+protected:
+    static void Run(Roster& roster, const std::vector<std::string>& script) {
+        for (const std::string& step : script) {
+            if (step[0] == '-') {
+                roster.Remove(std::stoul(step.substr(1)));
+            } else if (step[0] == '=') {
+                const std::size_t blank = step.find(' ');
+                roster.Replace(std::stoul(step.substr(1, blank - 1)), step.substr(blank + 1));
+            } else {
+                roster.Append(step.substr(1));
+            }
+        }
+    }
+};
+
+TEST_P(AfterSaveTest, LaterChangesMergeLikeAnyOther) {
+    const AfterSaveCase& row = GetParam();
+    ASSERT_TRUE(WriteBytes(RosterPath(), row.start));
+    SessionFiles files = Start();
+    Run(*files.RosterList(), row.before);
+    ASSERT_FALSE(files.Save(DataFile::Roster, kWindow).error);
+    files.KeepOpen();
+    ASSERT_TRUE(WriteBytes(RosterPath(), row.disk));
+    Run(*files.RosterList(), row.after);
+    ASSERT_FALSE(files.Save(DataFile::Roster, kWindow).error);
+    EXPECT_EQ(ReadBytes(RosterPath()), row.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AfterSaveTest,
+    ::testing::Values(
+        AfterSaveCase{"AStoredPlayerDeletedAfterTheSave",
+                      "B=1 1 1 1 1\r\n",
+                      {"+P=1 3 3 3 3"},
+                      "B=1 1 1 1 1\r\nP=1 3 3 3 3\r\nQ=2 2 2 2 2\r\n",
+                      {"-1"},
+                      "B=1 1 1 1 1\r\nQ=2 2 2 2 2\r\n"},
+        AfterSaveCase{"AStoredPlayerOverwrittenAfterTheSave",
+                      "B=1 1 1 1 1\r\n",
+                      {"+P=1 3 3 3 3"},
+                      "B=1 1 1 1 1\r\nP=1 3 3 3 3\r\nQ=2 2 2 2 2\r\n",
+                      {"=1 P=4 9 9 9 9"},
+                      "B=1 1 1 1 1\r\nP=4 9 9 9 9\r\nQ=2 2 2 2 2\r\n"},
+        AfterSaveCase{"ARemovalSavedIsNotAppliedAgain",
+                      "A=1 1 1 1 1\r\nT=3\r\n",
+                      {"-0"},
+                      "A=1 1 1 1 1\r\nT=3\r\n",
+                      {},
+                      "A=1 1 1 1 1\r\nT=3\r\n"},
+        AfterSaveCase{"AStoreSavedIsNotAddedAgain",
+                      "A=1 1 1 1 1\r\n",
+                      {"+P=1 3 3 3 3"},
+                      "A=1 1 1 1 1\r\n",
+                      {},
+                      "A=1 1 1 1 1\r\n"}),
+    test_support::RowName());
+
+// --- The save lock ----------------------------------------------------------------------------
+
+TEST_F(SessionFilesTest, ASaveWaitsForAnotherProgramsSaveAndGivesUpAtItsBound) {
+    ASSERT_TRUE(WriteBytes(RosterPath(), "A=1 1 1 1 1\r\n"));
+    SessionFiles files = Start();
+    files.RosterList()->Append("N=1 0 0 0 0");
+    files.SetSaveLockWait(std::chrono::milliseconds(50));
+    {
+        // Another Tolvek saving: it holds the lock beside the roster.
+        const LockedFile other = LockedFile::Acquire(dir_.File(".play.txt.lock"),
+                                                     std::chrono::milliseconds(0), RosterPath());
+        const SaveReport report = files.Save(DataFile::Roster, kWindow);
+        ASSERT_TRUE(report.error);
+        EXPECT_EQ(report.error->kind(), FileError::Kind::Create);
+        EXPECT_EQ(report.error->path(), RosterPath());
+        EXPECT_EQ(report.error->reason(), kLockedByAnotherProgram);
+        EXPECT_EQ(files.Pending(),
+                  (std::vector{DataFile::Roster, DataFile::Settings, DataFile::Template}));
+        EXPECT_EQ(ReadBytes(RosterPath()), "A=1 1 1 1 1\r\n");
+    }
+    EXPECT_FALSE(files.Save(DataFile::Roster, kWindow).error);
+    EXPECT_EQ(ReadBytes(RosterPath()), "A=1 1 1 1 1\r\nN=1 0 0 0 0\r\n");
+}
+
+// --- The recovery journal ----------------------------------------------------------------------
+
+class JournalTest : public SessionFilesTest {
+protected:
+    // The hidden journals beside the roster.
+    std::set<std::string> Journals() const {
+        std::set<std::string> journals;
+        for (const std::string& name : test_support::NamesIn(dir_.Path())) {
+            if (name.starts_with(".play.txt.journal-")) {
+                journals.insert(name);
+            }
+        }
+        return journals;
+    }
+    // A program that stored `line` and then ended without its close.
+    void CrashAfterStoring(const std::string& line) {
+        SessionFiles files = Start();
+        files.RosterList()->Append(line);
+        ASSERT_FALSE(files.JournalChanges());
+    }
+};
+
+TEST_F(JournalTest, EachChangeIsOnDiskBeforeTheCloseAndTheNextStartRecoversIt) {
+    ASSERT_TRUE(WriteBytes(RosterPath(), "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n"));
+    {
+        SessionFiles files = Start();
+        files.RosterList()->Append("P=1 3 3 3 3");
+        ASSERT_FALSE(files.JournalChanges());
+        files.RosterList()->Replace(0, "A=5 6 6 6 6");
+        files.RosterList()->Remove(1);
+        ASSERT_FALSE(files.JournalChanges());
+        ASSERT_EQ(Journals().size(), 1u);
+    }  // ended without its close
+    EXPECT_EQ(ReadBytes(RosterPath()), "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n") << "still the close's";
+
+    SessionFiles next = Start();
+    const RecoveryReport report = next.RecoverJournals();
+    EXPECT_EQ(report.recovered, 3u);
+    EXPECT_TRUE(report.keptDamaged.empty());
+    EXPECT_FALSE(report.error);
+    EXPECT_EQ(next.RosterList()->Text(), "A=5 6 6 6 6\r\nP=1 3 3 3 3\r\n");
+    // The changes are this session's now: in its own journal, and in the file at its close.
+    EXPECT_EQ(Journals(), std::set<std::string>{fs::path(next.JournalPath()).filename().string()});
+    EXPECT_TRUE(SavePending(next).empty());
+    next.Release();
+    EXPECT_EQ(ReadBytes(RosterPath()), "A=5 6 6 6 6\r\nP=1 3 3 3 3\r\n");
+    EXPECT_TRUE(Journals().empty()) << "a clean close removes the journal";
+}
+
+TEST_F(JournalTest, RecoveryMergesWithTheFileAsTheCloseWould) {
+    ASSERT_TRUE(WriteBytes(RosterPath(), "A=1 1 1 1 1\r\n"));
+    CrashAfterStoring("P=1 3 3 3 3");
+    // Another program stored Q and a P of its own meanwhile.
+    ASSERT_TRUE(WriteBytes(RosterPath(), "A=1 1 1 1 1\r\nP=2 8 8 8 8\r\nQ=1 1 1 1 1\r\n"));
+    SessionFiles next = Start();
+    EXPECT_EQ(next.RecoverJournals().recovered, 1u);
+    EXPECT_EQ(next.RosterList()->Text(), "A=1 1 1 1 1\r\nP=2 8 8 8 8\r\nQ=1 1 1 1 1\r\n");
+}
+
+TEST_F(JournalTest, AJournalRecoveredAndCrashedAgainIsRecoveredAgain) {
+    CrashAfterStoring("P=1 3 3 3 3");
+    {
+        SessionFiles second = Start();
+        ASSERT_EQ(second.RecoverJournals().recovered, 1u);
+    }  // crashed too
+    SessionFiles third = Start();
+    EXPECT_EQ(third.RecoverJournals().recovered, 1u);
+    EXPECT_EQ(third.RosterList()->Text(), BuiltInRoster().Text() + "P=1 3 3 3 3\r\n");
+    EXPECT_EQ(Journals().size(), 1u);
+}
+
+TEST_F(JournalTest, TheJournalOfARunningProgramIsLeftAlone) {
+    SessionFiles running = Start();
+    running.RosterList()->Append("P=1 3 3 3 3");
+    ASSERT_FALSE(running.JournalChanges());
+    SessionFiles second = Start();
+    EXPECT_EQ(second.RecoverJournals().recovered, 0u);
+    EXPECT_EQ(second.RosterList()->Text(), BuiltInRoster().Text());
+    EXPECT_EQ(Journals(), std::set<std::string>{fs::path(running.JournalPath()).filename().string()});
+}
+
+TEST_F(JournalTest, ADamagedJournalGivesItsWholeEntriesAndKeepsTheRestForTheUser) {
+    const std::string rest = "store 11 0 0badc0de:X=1 1 1 1 1\r\nstray bytes";
+    const std::string journal = std::string(kJournalHeader) +
+                                JournalEntries(std::vector<RosterChange>{
+                                    {RosterChange::Kind::Store, "P=1 3 3 3 3", {}}}) +
+                                rest;
+    ASSERT_TRUE(WriteBytes(dir_.File(".play.txt.journal-00000000000000ab"), journal));
+    SessionFiles next = Start();
+    const RecoveryReport report = next.RecoverJournals();
+    EXPECT_EQ(report.recovered, 1u);
+    EXPECT_EQ(next.RosterList()->Text(), BuiltInRoster().Text() + "P=1 3 3 3 3\r\n");
+    ASSERT_EQ(report.keptDamaged, std::vector{dir_.File("play.txt.damaged-journal-00000000000000ab")});
+    EXPECT_EQ(ReadBytes(report.keptDamaged[0]), rest);
+    EXPECT_FALSE(fs::exists(dir_.File(".play.txt.journal-00000000000000ab")));
+}
+
+TEST_F(JournalTest, ACloseWithoutSavingRemovesTheJournalAndAFailedOneKeepsIt) {
+    for (const bool discard : {true, false}) {
+        SCOPED_TRACE(discard ? "closed without saving" : "the save failed");
+        SessionFiles files = Start();
+        files.RosterList()->Append("P=1 3 3 3 3");
+        ASSERT_FALSE(files.JournalChanges());
+        {
+            const ScopedFileHook hook([&](FileOperation operation, const std::string& path) {
+                return operation == FileOperation::Replace && path == RosterPath();
+            });
+            ASSERT_EQ(SavePending(files).size(), 1u);
+        }
+        if (discard) {
+            files.DiscardJournal();
+        }
+        files.Release();
+        EXPECT_EQ(Journals().size(), discard ? 0u : 1u);
+        SessionFiles next = Start();
+        EXPECT_EQ(next.RecoverJournals().recovered, discard ? 0u : 1u);
+        SavePending(next);
+        next.Release();
+        fs::remove(RosterPath());
+    }
+}
+
+TEST_F(JournalTest, ASavedSessionsJournalHoldsOnlyWhatCameAfter) {
+    SessionFiles files = Start();
+    files.RosterList()->Append("P=1 3 3 3 3");
+    ASSERT_FALSE(files.JournalChanges());
+    ASSERT_TRUE(SavePending(files).empty());
+    files.KeepOpen();
+    files.RosterList()->Append("Q=1 4 4 4 4");
+    ASSERT_FALSE(files.JournalChanges());
+    const JournalContents journal = ReadJournal(ReadBytes(files.JournalPath()));
+    EXPECT_EQ(journal.changes,
+              (std::vector<RosterChange>{{RosterChange::Kind::Store, "Q=1 4 4 4 4", {}}}));
 }
 
 }  // namespace

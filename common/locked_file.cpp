@@ -1,0 +1,53 @@
+#include "common/locked_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/file_io.h"
+#include "common/file_io_internal.h"
+
+// What the two systems share: the names of the files beside a data file.
+
+namespace fs = std::filesystem;
+
+namespace tolvek {
+
+namespace {
+
+// Where the file name in `path` begins.
+std::size_t NameStart(const std::string& path) {
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("\\/:");
+#else
+    const std::size_t slash = path.rfind('/');
+#endif
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+}  // namespace
+
+std::string HiddenNameBeside(const std::string& path, std::string_view suffix) {
+    const std::size_t nameStart = NameStart(path);
+    std::string hidden = path.substr(0, nameStart);
+    hidden.append(1, '.').append(path, nameStart).append(suffix);
+    return hidden;
+}
+
+std::vector<std::string> HiddenFilesBeside(const std::string& path, std::string_view suffixStart) {
+    const std::string hidden = HiddenNameBeside(path, suffixStart);
+    const std::string_view prefix = std::string_view(hidden).substr(NameStart(hidden));
+    fs::path folder = NativePath(path).parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+        if (file_io_detail::NameText(entry->path().filename()).starts_with(prefix)) {
+            found.push_back(file_io_detail::NameText(entry->path()));
+        }
+    }
+    return found;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,172 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "common/file_error.h"
+#include "common/file_io.h"
+#include "common/file_io_internal.h"
+#include "common/locked_file.h"
+
+// Locked files on Windows: LockFileEx on one byte far past any content, so that the lock never
+// stands in the way of reading or writing the file itself. The system releases it when the
+// handle closes, which it does for a program that ends in any way.
+
+namespace tolvek {
+
+using file_io_detail::LastReason;
+
+namespace {
+
+constexpr std::chrono::milliseconds kLockPoll{10};
+
+HANDLE AsHandle(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+std::intptr_t FromHandle(HANDLE handle) {
+    return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(handle);
+}
+
+// Every program opens these files sharing everything: the lock alone says who holds them.
+HANDLE Open(const std::string& path, DWORD disposition) {
+    return CreateFileW(NativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       disposition, FILE_ATTRIBUTE_HIDDEN, nullptr);
+}
+
+bool TryLock(HANDLE handle) {
+    OVERLAPPED where{};
+    where.Offset = 0xFFFFFFFE;
+    where.OffsetHigh = 0x7FFFFFFF;
+    return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                      &where) != 0;
+}
+
+bool WriteAll(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+LockedFile LockedFile::Acquire(const std::string& path, std::chrono::milliseconds wait,
+                               const std::string& reportPath) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    LockedFile file(FromHandle(Open(path, OPEN_ALWAYS)), path);
+    if (file.handle_ < 0) {
+        throw FileError(FileError::Kind::Create, reportPath, LastReason());
+    }
+    while (!TryLock(AsHandle(file.handle_))) {
+        if (GetLastError() != ERROR_LOCK_VIOLATION) {
+            throw FileError(FileError::Kind::Create, reportPath, LastReason());
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw FileError(FileError::Kind::Create, reportPath, kLockedByAnotherProgram);
+        }
+        std::this_thread::sleep_for(kLockPoll);
+    }
+    return file;
+}
+
+LockedFile LockedFile::CreateNew(const std::string& path) {
+    LockedFile file(FromHandle(Open(path, CREATE_NEW)), path);
+    if (file.handle_ < 0 || !TryLock(AsHandle(file.handle_))) {
+        throw FileError(FileError::Kind::Create, path, LastReason());
+    }
+    return file;
+}
+
+std::optional<LockedFile> LockedFile::TryOpenExisting(const std::string& path) {
+    LockedFile file(FromHandle(Open(path, OPEN_EXISTING)), path);
+    if (file.handle_ < 0 || GetFileType(AsHandle(file.handle_)) != FILE_TYPE_DISK ||
+        !TryLock(AsHandle(file.handle_))) {
+        return std::nullopt;
+    }
+    return file;
+}
+
+LockedFile::LockedFile(LockedFile&& other) noexcept
+    : handle_(other.handle_), path_(std::move(other.path_)) {
+    other.handle_ = -1;
+}
+
+LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        path_ = std::move(other.path_);
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+LockedFile::~LockedFile() {
+    Close();
+}
+
+void LockedFile::Close() {
+    if (handle_ >= 0) {
+        CloseHandle(AsHandle(handle_));
+        handle_ = -1;
+    }
+}
+
+std::string LockedFile::ReadAll() const {
+    const HANDLE handle = AsHandle(handle_);
+    std::string bytes;
+    char piece[65536];
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) {
+        throw FileError(FileError::Kind::Open, path_, LastReason());
+    }
+    while (true) {
+        DWORD got = 0;
+        if (!ReadFile(handle, piece, sizeof piece, &got, nullptr)) {
+            throw FileError(FileError::Kind::Open, path_, LastReason());
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.append(piece, got);
+    }
+}
+
+void LockedFile::Append(std::string_view bytes) {
+    const HANDLE handle = AsHandle(handle_);
+    LARGE_INTEGER none{};
+    if (!SetFilePointerEx(handle, none, nullptr, FILE_END) || !WriteAll(handle, bytes) ||
+        !FlushFileBuffers(handle)) {
+        throw FileError(FileError::Kind::Write, path_, LastReason());
+    }
+}
+
+void LockedFile::Rewrite(std::string_view bytes) {
+    const HANDLE handle = AsHandle(handle_);
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+        throw FileError(FileError::Kind::Write, path_, LastReason());
+    }
+    Append(bytes);
+}
+
+void LockedFile::RemoveName() {
+    DeleteFileW(NativePath(path_).c_str());
+}
+
+ScopedLock::ScopedLock(const std::string& lockPath, std::chrono::milliseconds wait,
+                       const std::string& reportPath)
+    : file_(LockedFile::Acquire(lockPath, wait, reportPath)) {}
+
+// A file whose deletion is pending keeps its name from being opened until every handle closes,
+// which would fail the waiters: the hidden file stays.
+ScopedLock::~ScopedLock() = default;
+
+}  // namespace tolvek

@@ -1,0 +1,144 @@
+#include "store/roster_journal.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+namespace tolvek {
+namespace {
+
+using Kind = RosterChange::Kind;
+
+constexpr std::pair<Kind, std::string_view> kKindNames[] = {
+    {Kind::Store, "store"}, {Kind::Remove, "remove"}, {Kind::Replace, "replace"}};
+
+std::string_view NameOf(Kind kind) {
+    for (const auto& [known, name] : kKindNames) {
+        if (known == kind) {
+            return name;
+        }
+    }
+    return {};
+}
+
+std::optional<Kind> KindNamed(std::string_view name) {
+    for (const auto& [kind, text] : kKindNames) {
+        if (text == name) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int bit = 0; bit < 8; ++bit) {
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        table[i] = c;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+
+std::string Hex8(std::uint32_t value) {
+    char digits[9];
+    for (int i = 7; i >= 0; --i) {
+        digits[i] = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    }
+    digits[8] = '\0';
+    return digits;
+}
+
+// Reads one field of decimal or hexadecimal digits ended by `end`; moves `at` past the end.
+template <typename Number>
+std::optional<Number> Field(std::string_view bytes, std::size_t& at, char end, int base) {
+    const std::size_t stop = bytes.find(end, at);
+    // An honest field is short; a longer one is damage, not a length to trust.
+    if (stop == std::string_view::npos || stop == at || stop - at > 20) {
+        return std::nullopt;
+    }
+    Number value{};
+    const auto [last, error] = std::from_chars(bytes.data() + at, bytes.data() + stop, value, base);
+    if (error != std::errc() || last != bytes.data() + stop) {
+        return std::nullopt;
+    }
+    at = stop + 1;
+    return value;
+}
+
+// The entry that begins at `at`, moving `at` past it; none when the bytes there are not one.
+std::optional<RosterChange> EntryAt(std::string_view bytes, std::size_t& at) {
+    std::size_t p = at;
+    const std::size_t blank = bytes.find(' ', p);
+    if (blank == std::string_view::npos || blank - p > 7) {
+        return std::nullopt;
+    }
+    const std::optional<Kind> kind = KindNamed(bytes.substr(p, blank - p));
+    p = blank + 1;
+    const auto lineSize = Field<std::size_t>(bytes, p, ' ', 10);
+    const auto replacementSize = Field<std::size_t>(bytes, p, ' ', 10);
+    const std::size_t checked = p;  // the checksum covers what comes before it
+    const auto crc = Field<std::uint32_t>(bytes, p, ':', 16);
+    if (!kind || !lineSize || !replacementSize || !crc || bytes.size() - p < 2 ||
+        *lineSize > bytes.size() - p - 2 || *replacementSize > bytes.size() - p - 2 - *lineSize) {
+        return std::nullopt;
+    }
+    const std::string_view line = bytes.substr(p, *lineSize);
+    const std::string_view replacement = bytes.substr(p + *lineSize, *replacementSize);
+    const std::size_t end = p + *lineSize + *replacementSize;
+    if (bytes.substr(end, 2) != "\r\n" ||
+        Crc32(replacement, Crc32(line, Crc32(bytes.substr(at, checked - at)))) != *crc ||
+        (*kind != Kind::Replace && !replacement.empty())) {
+        return std::nullopt;
+    }
+    at = end + 2;
+    return RosterChange{*kind, std::string(line), std::string(replacement)};
+}
+
+}  // namespace
+
+std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
+    crc = ~crc;
+    for (const char byte : bytes) {
+        crc = kCrcTable[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+    }
+    return ~crc;
+}
+
+std::string JournalEntries(std::span<const RosterChange> changes) {
+    std::string entries;
+    for (const RosterChange& change : changes) {
+        std::string head(NameOf(change.kind));
+        head.append(1, ' ').append(std::to_string(change.line.size()));
+        head.append(1, ' ').append(std::to_string(change.replacement.size())).append(1, ' ');
+        const std::uint32_t crc = Crc32(change.replacement, Crc32(change.line, Crc32(head)));
+        entries.append(head).append(Hex8(crc)).append(1, ':');
+        entries.append(change.line).append(change.replacement).append("\r\n");
+    }
+    return entries;
+}
+
+JournalContents ReadJournal(std::string_view bytes) {
+    JournalContents contents;
+    if (!bytes.starts_with(kJournalHeader)) {
+        return contents;
+    }
+    std::size_t at = kJournalHeader.size();
+    while (at < bytes.size()) {
+        std::optional<RosterChange> change = EntryAt(bytes, at);
+        if (!change) {
+            break;
+        }
+        contents.changes.push_back(std::move(*change));
+    }
+    contents.wholeUpTo = at;
+    return contents;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,45 @@
+#pragma once
+// The recovery journal: every change a session makes to the roster, written and flushed to
+// disk before the window shows it, so that a crash, a killed program or a power cut loses none
+// of the players stored, removed or overwritten since the window opened. The roster file
+// itself is still written only by the close; the next start applies a journal left behind by a
+// program that ended without its close, as that close would have.
+//
+// The journal is a text file beside the roster. After a header line, each change is one entry:
+//
+//   kind SP length SP length SP checksum ":" line replacement CR LF
+//
+// where kind is "store", "remove" or "replace", the two lengths (decimal) are those of the line
+// and of the replacement (empty but for "replace"), and the checksum (eight hexadecimal
+// digits) is the CRC-32 of everything in the entry before it and of the two texts. An entry cut
+// short or holding stray bytes is never taken for a change.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/roster_edits.h"
+
+namespace tolvek {
+
+// The journal's first line.
+inline constexpr std::string_view kJournalHeader = "Tolvek roster journal 1\r\n";
+
+// The entries for `changes`, in order.
+std::string JournalEntries(std::span<const RosterChange> changes);
+
+struct JournalContents {
+    std::vector<RosterChange> changes;  // every whole entry before any damage, in order
+    // Where the first byte that is not part of a whole entry stands; the journal's size when
+    // every byte is.
+    std::size_t wholeUpTo = 0;
+};
+
+JournalContents ReadJournal(std::string_view bytes);
+
+// The CRC-32 (as zlib computes it) of `bytes`, continuing from `crc`.
+std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc = 0);
+
+}  // namespace tolvek
