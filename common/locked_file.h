@@ -19,10 +19,12 @@ namespace tolvek {
 class LockedFile {
 public:
     // Opens the file at `path`, creating it empty (hidden) when there is none, and locks it,
-    // waiting up to `wait` while another program holds the lock. Throws FileError(Create) on
-    // `reportPath` when the file cannot be opened or the wait runs out.
-    static LockedFile Acquire(const std::string& path, std::chrono::milliseconds wait,
-                              const std::string& reportPath);
+    // waiting up to `wait` while another program holds the lock. None when the file cannot be
+    // created or opened (a folder nobody may write to: a save there fails on its own, with its
+    // own reason). Throws FileError(Create) on `reportPath` when the wait runs out.
+    static std::optional<LockedFile> Acquire(const std::string& path,
+                                             std::chrono::milliseconds wait,
+                                             const std::string& reportPath);
     // Creates a new, hidden file that must not exist yet, and locks it. Throws
     // FileError(Create).
     static LockedFile CreateNew(const std::string& path);
@@ -70,7 +72,7 @@ public:
     ScopedLock& operator=(const ScopedLock&) = delete;
 
 private:
-    LockedFile file_;
+    std::optional<LockedFile> file_;
 };
 
 // The hidden name beside the file at `path` that begins with "." then the file's name and ends

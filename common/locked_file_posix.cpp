@@ -54,8 +54,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-LockedFile LockedFile::Acquire(const std::string& path, std::chrono::milliseconds wait,
-                               const std::string& reportPath) {
+std::optional<LockedFile> LockedFile::Acquire(const std::string& path,
+                                              std::chrono::milliseconds wait,
+                                              const std::string& reportPath) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (true) {
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -64,7 +65,7 @@ LockedFile LockedFile::Acquire(const std::string& path, std::chrono::millisecond
             fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         }
         if (fd < 0) {
-            throw FileError(FileError::Kind::Create, reportPath, SystemReason(errno));
+            return std::nullopt;
         }
         LockedFile file(fd, path);
         while (!TryLock(fd)) {
@@ -178,7 +179,9 @@ ScopedLock::ScopedLock(const std::string& lockPath, std::chrono::milliseconds wa
     : file_(LockedFile::Acquire(lockPath, wait, reportPath)) {}
 
 ScopedLock::~ScopedLock() {
-    file_.RemoveName();  // still locked: a waiter sees the name gone and starts again
+    if (file_) {
+        file_->RemoveName();  // still locked: a waiter sees the name gone and starts again
+    }
 }
 
 }  // namespace tolvek

@@ -57,12 +57,13 @@ bool WriteAll(HANDLE handle, std::string_view bytes) {
 
 }  // namespace
 
-LockedFile LockedFile::Acquire(const std::string& path, std::chrono::milliseconds wait,
-                               const std::string& reportPath) {
+std::optional<LockedFile> LockedFile::Acquire(const std::string& path,
+                                              std::chrono::milliseconds wait,
+                                              const std::string& reportPath) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     LockedFile file(FromHandle(Open(path, OPEN_ALWAYS)), path);
     if (file.handle_ < 0) {
-        throw FileError(FileError::Kind::Create, reportPath, LastReason());
+        return std::nullopt;
     }
     while (!TryLock(AsHandle(file.handle_))) {
         if (GetLastError() != ERROR_LOCK_VIOLATION) {

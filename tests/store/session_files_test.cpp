@@ -540,8 +540,9 @@ TEST_F(SessionFilesTest, ASaveWaitsForAnotherProgramsSaveAndGivesUpAtItsBound) {
     files.SetSaveLockWait(std::chrono::milliseconds(50));
     {
         // Another Tolvek saving: it holds the lock beside the roster.
-        const LockedFile other = LockedFile::Acquire(dir_.File(".play.txt.lock"),
-                                                     std::chrono::milliseconds(0), RosterPath());
+        const std::optional<LockedFile> other = LockedFile::Acquire(
+            dir_.File(".play.txt.lock"), std::chrono::milliseconds(0), RosterPath());
+        ASSERT_TRUE(other);
         const SaveReport report = files.Save(DataFile::Roster, kWindow);
         ASSERT_TRUE(report.error);
         EXPECT_EQ(report.error->kind(), FileError::Kind::Create);
