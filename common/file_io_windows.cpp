@@ -238,7 +238,8 @@ void ReplaceFileBytes(const std::string& path, std::span<const std::string_view>
     }
     if (Faulted(FileOperation::Flush, path))
         fail(FileError::Kind::Write, SystemReason(EIO));
-    if (!FlushFileBuffers(out.get()))
+    if (!file_io_detail::FlushThrough(NameText(temp),
+                                      [&out] { return FlushFileBuffers(out.get()) != 0; }))
         fail(FileError::Kind::Write, LastReason());
     if (!out.Close()) {
         DeleteFileW(temp.c_str());
