@@ -182,9 +182,9 @@ void RefuseWriteProtected(const fs::path& target, const struct stat& info,
 // lock; a file that has lost its name is given up for a new one.
 Descriptor CreateLockedTemporary(const fs::path& target, bool replacing, std::string& temp,
                                  const std::string& path) {
-    // A replacement takes over the old file's permissions later (TakeOverModeAndAttributes) and
-    // stays private until then; a new file gets the permissions the user's mask allows, applied
-    // by the system as it creates the file.
+    // A replacement takes over the old file's owner, permissions and attributes later and stays
+    // private until then; a new file gets the permissions the user's mask allows, applied by
+    // the system as it creates the file.
     const mode_t mode = replacing ? 0600 : 0666;
     // A save that was killed leaves its temporary file behind. A process that inherited the
     // same name sequence (a fork), or a platform whose random_device is not random, would pick
@@ -256,9 +256,8 @@ std::optional<std::string> ReadSized(Call call) {
 // The names of the extended attributes of the old file, or of the open replacement. A file
 // system that keeps none gives none.
 std::optional<std::vector<std::string>> AttributeNamesOf(const fs::path& target) {
-    const std::optional<std::string> list = ReadSized([&](char* to, std::size_t size) {
-        return ::listxattr(target.c_str(), to, size);
-    });
+    const std::optional<std::string> list = ReadSized(
+        [&](char* to, std::size_t size) { return ::listxattr(target.c_str(), to, size); });
     if (!list) {
         return errno == ENOTSUP ? std::optional(std::vector<std::string>()) : std::nullopt;
     }
@@ -300,9 +299,8 @@ bool TakeOverAttributes(int fd, const fs::path& target) {
         }
         // A value the replacement already has (a security label the system gave it) is not set
         // again: setting it may need a privilege that the user lacks.
-        const std::optional<std::string> present = ReadSized([&](char* to, std::size_t size) {
-            return ::fgetxattr(fd, name.c_str(), to, size);
-        });
+        const std::optional<std::string> present = ReadSized(
+            [&](char* to, std::size_t size) { return ::fgetxattr(fd, name.c_str(), to, size); });
         if (present != value &&
             ::fsetxattr(fd, name.c_str(), value->data(), value->size(), 0) != 0) {
             return false;
@@ -354,8 +352,7 @@ std::string WriteBackup(const fs::path& target, const std::string& old, const st
 // saves of one file take turns.
 void WriteInPlace(const fs::path& target, std::span<const std::string_view> pieces,
                   const std::string& path) {
-    Descriptor fd(
-        ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Descriptor fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
         throw FileError(FileError::Kind::Create, path, SystemReason(errno));
     }

@@ -3,8 +3,8 @@
 // touch (a file the user may not write); and the permissions a new file gets.
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -63,7 +63,7 @@ std::string AccessList(mode_t mode, std::optional<uid_t> namedUser) {
     add32(2);
     entry(0x01, (mode >> 6) & 7, kNoId);  // the owner
     if (namedUser)
-        entry(0x02, 6, *namedUser);  // the named user may read and write
+        entry(0x02, 6, *namedUser);       // the named user may read and write
     entry(0x04, (mode >> 3) & 7, kNoId);  // the group
     entry(0x10, 6, kNoId);                // the mask
     entry(0x20, mode & 7, kNoId);         // others
@@ -349,13 +349,12 @@ TEST_P(WriteProtectedFileTest, IsReportedAndLeftAsItIs) {
     }
     const Identity before = IdentityOf(path);
 
-    const auto save = [&path] { ReplaceFileBytes(path, "new\r\n"); };
+    const auto save = [&path] {
+        ReplaceFileBytes(path, "new\r\n");
+        return std::string();
+    };
     const std::optional<FileError> error =
-        row.anotherUsers ? SaveAsTheUser([&] {
-            save();
-            return std::string();
-        }).error
-                         : ErrorOf(save);
+        row.anotherUsers ? SaveAsTheUser(save).error : ErrorOf([&] { save(); });
 
     ASSERT_TRUE(error) << "no error raised";
     EXPECT_EQ(error->kind(), FileError::Kind::Create);
@@ -368,13 +367,13 @@ TEST_P(WriteProtectedFileTest, IsReportedAndLeftAsItIs) {
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"tolvek.txt"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, WriteProtectedFileTest,
-    ::testing::Values(ProtectedCase{"OwnReadOnly", 0444, false},
-                      ProtectedCase{"OwnReadableByTheOwnerOnly", 0400, false},
-                      ProtectedCase{"OwnWithoutAnyWritePermission", 0555, false},
-                      ProtectedCase{"AnotherUsersReadableByAll", 0644, true}),
-    test_support::RowName());
+INSTANTIATE_TEST_SUITE_P(Files, WriteProtectedFileTest,
+                         ::testing::Values(ProtectedCase{"OwnReadOnly", 0444, false},
+                                           ProtectedCase{"OwnReadableByTheOwnerOnly", 0400, false},
+                                           ProtectedCase{"OwnWithoutAnyWritePermission", 0555,
+                                                         false},
+                                           ProtectedCase{"AnotherUsersReadableByAll", 0644, true}),
+                         test_support::RowName());
 
 // ---- A new file follows the user's mask ----
 
