@@ -124,6 +124,25 @@ std::string NotRegularReason(const struct stat& info) {
     return S_ISDIR(info.st_mode) ? SystemReason(EISDIR) : std::string(kNotARegularFile);
 }
 
+// Opens a regular file for reading (and writing, with O_RDWR in `access`) and fills `info`.
+// Anything else is refused, and opening never waits: a FIFO put in a data file's place would
+// wait for a writer. Failures throw FileError of `kind` for `path`.
+Descriptor OpenRegularFile(const char* file, int access, FileError::Kind kind,
+                           const std::string& path, struct stat& info) {
+    Descriptor fd(::open(file, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) {
+        throw FileError(kind, path, SystemReason(errno));
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        throw FileError(kind, path, SystemReason(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw FileError(kind, path, NotRegularReason(info));
+    }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 // The file a save must replace: the target of a symbolic link rather than the link itself.
 // Anything but a regular file or a missing one is refused, and so is a link whose target is
 // missing: a save would put a regular file in place of the link.
@@ -348,22 +367,13 @@ std::string WriteBackup(const fs::path& target, const std::string& old, const st
 // Writes the new bytes into the old file itself, which so keeps its owner, group, permissions
 // and attributes: for a file whose owner a replace cannot keep. The old bytes are copied
 // beside it first; a failure puts them back and removes the copy, and when even that fails,
-// the copy stays and the error names it. Another Tolvek does not read the file meanwhile:
-// saves of one file take turns.
+// the copy stays and the error names it. A program that reads the file meanwhile may see it
+// part-written: the price of keeping the file itself.
 void WriteInPlace(const fs::path& target, std::span<const std::string_view> pieces,
                   const std::string& path) {
-    Descriptor fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
-        throw FileError(FileError::Kind::Create, path, SystemReason(errno));
-    }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        throw FileError(FileError::Kind::Create, path, SystemReason(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw FileError(FileError::Kind::Create, path, NotRegularReason(info));
-    }
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    Descriptor fd =
+        OpenRegularFile(target.c_str(), O_RDWR | O_NOFOLLOW, FileError::Kind::Create, path, info);
     std::string old;
     if (!ReadAll(fd.get(), static_cast<std::size_t>(info.st_size), old)) {
         throw FileError(FileError::Kind::Create, path, SystemReason(errno));
@@ -409,22 +419,11 @@ std::optional<FileStamp> StampOf(const std::string& path) {
 }
 
 std::string ReadFileBytes(const std::string& path, FileStamp* stamp) {
-    // Non-blocking, so that a FIFO put in a data file's place never waits for a writer.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
-        throw FileError(FileError::Kind::Open, path, SystemReason(errno));
-    }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        throw FileError(FileError::Kind::Open, path, SystemReason(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw FileError(FileError::Kind::Open, path, NotRegularReason(info));
-    }
+    Descriptor fd = OpenRegularFile(path.c_str(), O_RDONLY, FileError::Kind::Open, path, info);
     if (Faulted(FileOperation::Read, path)) {
         throw FileError(FileError::Kind::Open, path, SystemReason(EIO));
     }
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     std::string bytes;
     if (!ReadAll(fd.get(), static_cast<std::size_t>(info.st_size), bytes)) {
         throw FileError(FileError::Kind::Open, path, SystemReason(errno));
