@@ -45,7 +45,7 @@ std::string ReadFileBytes(const std::string& path, FileStamp* stamp = nullptr);
 // which is flushed to disk and then renamed over the old file. A failed or interrupted save
 // leaves the old file whole. A symbolic link is followed, so the file it names is replaced.
 // The replaced file keeps its owner, group, permissions, access control list and extended
-// attributes. Where this user cannot give the new file those (another user's file), the bytes
+// attributes (on Windows, what ReplaceFileW keeps: not the owner). Where this user cannot give the new file those (another user's file), the bytes
 // are written into the old file itself instead, after a copy of its old bytes went to a hidden
 // file beside it: a failure puts the old bytes back, and the copy is kept, and named in the
 // error, only when even that fails.

@@ -229,7 +229,7 @@ TEST(ReplaceFileBytesTest, FlushesTheWholeNewFileBeforeTheRename) {
         [&](const std::string& file, const std::function<bool()>& flush) {
             std::string seen = NameTheSameFile(file, path) ? "the file" : "a new file";
             seen += Slurp(path) == "old\r\n" ? " before the rename" : " after the rename";
-#ifndef _WIN32  // elsewhere a save holds its temporary file open for itself alone
+#ifndef _WIN32  // on Windows a save holds its temporary file open for itself alone
             seen += Slurp(file) == bytes ? ", whole" : ", not whole";
 #endif
             const bool flushed = flush();
