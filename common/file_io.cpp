@@ -20,13 +20,37 @@ FileFaultHook& FaultHook() {
     return hook;
 }
 
+FlushWrapper& FlushSeam() {
+    static FlushWrapper wrapper;
+    return wrapper;
+}
+
 constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::string_view kBackupSuffix = ".bak";
 constexpr std::size_t kTemporaryMarkDigits = 16;
+
+// ".<name>.<16 random hexadecimal digits><suffix>" in the target's folder.
+fs::path HiddenNameBeside(const fs::path& target, std::string_view suffix) {
+    static std::mt19937_64 generator{std::random_device{}()};
+    char mark[kTemporaryMarkDigits + 1];
+    std::snprintf(mark, sizeof mark, "%016llx", static_cast<unsigned long long>(generator()));
+    // Appended piece by piece: GCC 12 warns (falsely) about overlapping copies in the chain of
+    // operator+ that starts with a literal.
+    std::string name(1, '.');
+    name.append(NameText(target.filename())).append(1, '.').append(mark).append(suffix);
+    fs::path beside = target;
+    beside.replace_filename(NativePath(name));
+    return beside;
+}
 
 }  // namespace
 
 bool Faulted(FileOperation operation, const std::string& path) {
     return FaultHook() && FaultHook()(operation, path);
+}
+
+bool FlushThrough(const std::string& file, const std::function<bool()>& flush) {
+    return FlushSeam() ? FlushSeam()(file, flush) : flush();
 }
 
 std::string NameText(const fs::path& path) {
@@ -35,16 +59,11 @@ std::string NameText(const fs::path& path) {
 }
 
 fs::path TemporaryNameBeside(const fs::path& target) {
-    static std::mt19937_64 generator{std::random_device{}()};
-    char suffix[kTemporaryMarkDigits + 1];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
-    // Appended piece by piece: GCC 12 warns (falsely) about overlapping copies in the chain of
-    // operator+ that starts with a literal.
-    std::string name(1, '.');
-    name.append(NameText(target.filename())).append(1, '.').append(suffix).append(kTemporarySuffix);
-    fs::path temp = target;
-    temp.replace_filename(NativePath(name));
-    return temp;
+    return HiddenNameBeside(target, kTemporarySuffix);
+}
+
+fs::path BackupNameBeside(const fs::path& target) {
+    return HiddenNameBeside(target, kBackupSuffix);
 }
 
 bool IsTemporaryNameOf(std::string_view name, std::string_view file) {
@@ -65,6 +84,10 @@ bool IsTemporaryNameOf(std::string_view name, std::string_view file) {
 
 void SetFileFaultHook(FileFaultHook hook) {
     file_io_detail::FaultHook() = std::move(hook);
+}
+
+void SetFlushWrapper(FlushWrapper wrapper) {
+    file_io_detail::FlushSeam() = std::move(wrapper);
 }
 
 fs::path NativePath(const std::string& path) {

@@ -43,10 +43,16 @@ std::string ReadFileBytes(const std::string& path, FileStamp* stamp = nullptr);
 
 // Replaces the file's content atomically: the bytes go to a temporary file in the same folder,
 // which is flushed to disk and then renamed over the old file. A failed or interrupted save
-// leaves the old file whole. A symbolic link is followed, so the file it names is replaced; the
-// replaced file's owner, group and permissions are kept where the system allows.
+// leaves the old file whole. A symbolic link is followed, so the file it names is replaced.
+// The replaced file keeps its owner, group, permissions, access control list and extended
+// attributes (on Windows, what ReplaceFileW keeps: not the owner). Where this user cannot give the new file those (another user's file), the bytes
+// are written into the old file itself instead, after a copy of its old bytes went to a hidden
+// file beside it: a failure puts the old bytes back, and the copy is kept, and named in the
+// error, only when even that fails.
 // Only a regular file is ever replaced: a path that names a folder, a FIFO, a socket or a device
-// (or a link to one), or a link whose target is missing, is left exactly as it is.
+// (or a link to one), or a link whose target is missing, is left exactly as it is, and so is a
+// file the user may not write (read-only, or without any write permission even for an
+// administrator).
 // Throws FileError(Create) when the file cannot be created or replaced and FileError(Write)
 // when writing or flushing stops short; the error carries the system's reason.
 void ReplaceFileBytes(const std::string& path, std::string_view bytes);
@@ -65,5 +71,14 @@ void RemoveLeftoverTemporaries(const std::string& path);
 enum class FileOperation { Read, Replace, Flush };
 using FileFaultHook = std::function<bool(FileOperation operation, const std::string& path)>;
 void SetFileFaultHook(FileFaultHook hook);
+
+// A seam for tests around the system call that flushes a file to disk (fsync,
+// FlushFileBuffers): every flush goes through the wrapper, which is given the path of the file
+// being flushed (a temporary file, a copy, or the data file itself) and the real call, which it
+// makes itself; what it returns is the flush's outcome. A test sees which file was flushed, and
+// when.
+using FlushWrapper =
+    std::function<bool(const std::string& file, const std::function<bool()>& flush)>;
+void SetFlushWrapper(FlushWrapper wrapper);
 
 }  // namespace tolvek

@@ -3,6 +3,7 @@
 // files. Only the file_io sources include this.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ namespace tolvek::file_io_detail {
 // True when the fault-injection hook makes this operation fail.
 bool Faulted(FileOperation operation, const std::string& path);
 
+// Flushes a file to disk through the test seam: `flush` is the real call.
+bool FlushThrough(const std::string& file, const std::function<bool()>& flush);
+
 // A fresh name for the temporary file of a save of `target`, in the same folder:
 // ".<name>.<16 hexadecimal digits>.tmp".
 std::filesystem::path TemporaryNameBeside(const std::filesystem::path& target);
@@ -20,6 +24,15 @@ std::filesystem::path TemporaryNameBeside(const std::filesystem::path& target);
 // True when `name` is what TemporaryNameBeside gives for a file named `file` (both UTF-8 on
 // Windows, bytes elsewhere).
 bool IsTemporaryNameOf(std::string_view name, std::string_view file);
+
+// A fresh name for the copy of the old bytes that a save writing into a file keeps while it
+// writes, in the same folder: ".<name>.<16 hexadecimal digits>.bak". A clean-up of leftover
+// temporary files never takes it for one of those: it may be the only whole copy left.
+std::filesystem::path BackupNameBeside(const std::filesystem::path& target);
+
+// What the reason of a failed save that writes into a file adds when the old bytes could not
+// be put back: where they are.
+inline constexpr const char* kOldContentKeptIn = "元の内容は次のファイルに残してあります: ";
 
 // A file name as the strings the data-file paths use.
 std::string NameText(const std::filesystem::path& path);

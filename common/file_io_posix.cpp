@@ -2,24 +2,30 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "common/file_error.h"
 #include "common/file_io.h"
 #include "common/file_io_internal.h"
 
-// Files on POSIX systems: descriptors, fsync, rename, and flock to mark a save under way.
+// Files on POSIX systems: descriptors, fsync, rename, and flock to mark a save under way;
+// owners, permissions and extended attributes (the access control list among them) carried
+// over to a replacement, or kept by writing into the file where they cannot be.
 
 namespace fs = std::filesystem;
 
 namespace tolvek {
 
+using file_io_detail::BackupNameBeside;
 using file_io_detail::Faulted;
+using file_io_detail::FlushThrough;
 using file_io_detail::IsTemporaryNameOf;
 using file_io_detail::TemporaryNameBeside;
 
@@ -118,6 +124,25 @@ std::string NotRegularReason(const struct stat& info) {
     return S_ISDIR(info.st_mode) ? SystemReason(EISDIR) : std::string(kNotARegularFile);
 }
 
+// Opens a regular file for reading (and writing, with O_RDWR in `access`) and fills `info`.
+// Anything else is refused, and opening never waits: a FIFO put in a data file's place would
+// wait for a writer. Failures throw FileError of `kind` for `path`.
+Descriptor OpenRegularFile(const char* file, int access, FileError::Kind kind,
+                           const std::string& path, struct stat& info) {
+    Descriptor fd(::open(file, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) {
+        throw FileError(kind, path, SystemReason(errno));
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        throw FileError(kind, path, SystemReason(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw FileError(kind, path, NotRegularReason(info));
+    }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 // The file a save must replace: the target of a symbolic link rather than the link itself.
 // Anything but a regular file or a missing one is refused, and so is a link whose target is
 // missing: a save would put a regular file in place of the link.
@@ -146,16 +171,40 @@ fs::path SaveTarget(const std::string& path) {
     return target;
 }
 
+// Flushes the file's bytes to disk: false with errno set when it fails.
+bool FlushToDisk(int fd, const std::string& file) {
+    errno = 0;
+    if (FlushThrough(file, [fd] { return ::fsync(fd) == 0; })) {
+        return true;
+    }
+    if (errno == 0) {
+        errno = EIO;
+    }
+    return false;
+}
+
+// A file the user may not write is left as it is, even where the folder would let a new file
+// take its place. A file without any write permission is write-protected for the administrator
+// too, whom the system lets write anything.
+void RefuseWriteProtected(const fs::path& target, const struct stat& info,
+                          const std::string& path) {
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        throw FileError(FileError::Kind::Create, path, SystemReason(errno));
+    }
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        throw FileError(FileError::Kind::Create, path, SystemReason(EACCES));
+    }
+}
+
 // Creates a new temporary file beside the target and locks it, so that a start-up clean-up
 // knows that it is being written. A clean-up may remove the name between the creation and the
 // lock; a file that has lost its name is given up for a new one.
-Descriptor CreateLockedTemporary(const fs::path& target, std::string& temp,
+Descriptor CreateLockedTemporary(const fs::path& target, bool replacing, std::string& temp,
                                  const std::string& path) {
-    // A replacement takes over the old file's permissions later (TakeOverOwnerAndMode) and stays
-    // private until then; a new file gets the permissions the user's mask allows, applied by the
-    // system as it creates the file.
-    struct stat old {};
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? 0600 : 0666;
+    // A replacement takes over the old file's owner, permissions and attributes later and stays
+    // private until then; a new file gets the permissions the user's mask allows, applied by
+    // the system as it creates the file.
+    const mode_t mode = replacing ? 0600 : 0666;
     // A save that was killed leaves its temporary file behind. A process that inherited the
     // same name sequence (a fork), or a platform whose random_device is not random, would pick
     // that name again; take the next one instead of failing every later save.
@@ -177,22 +226,186 @@ Descriptor CreateLockedTemporary(const fs::path& target, std::string& temp,
     throw FileError(FileError::Kind::Create, path, SystemReason(EEXIST));
 }
 
-// The old file's owner, group and permissions for its replacement. A new file keeps the
-// permissions it was created with, which the user's mask decided. Changing the owner needs
-// privileges that a user may not have; the file is then the user's, as any file the user
-// writes.
-bool TakeOverOwnerAndMode(int fd, const fs::path& target) {
-    struct stat old {};
-    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+// Gives the replacement the old file's owner and group. False when the system does not let
+// this user do so (another user's file, or a group the user is not in): a replace would then
+// hand the file to this user.
+bool TakeOverOwner(int fd, const struct stat& old) {
+    struct stat mine {};
+    if (::fstat(fd, &mine) != 0) {
+        return false;
+    }
+    if (mine.st_uid == old.st_uid && mine.st_gid == old.st_gid) {
         return true;
     }
-    struct stat mine {};
-    if (::fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid)) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);  // the group may do
+    return ::fchown(fd, old.st_uid, old.st_gid) == 0;
+}
+
+// The names in a list of extended attributes as the system gives it: each ends with a NUL.
+std::vector<std::string> SplitNames(const std::string& list) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\0', at);
+        names.push_back(list.substr(at, end - at));
+        at = end == std::string::npos ? list.size() : end + 1;
+    }
+    return names;
+}
+
+// Reads a list or a value whose size is asked for first, and asked again when it grew in
+// between. None when the system refuses, with errno set.
+template <class Call>
+std::optional<std::string> ReadSized(Call call) {
+    while (true) {
+        const ssize_t size = call(nullptr, 0);
+        if (size < 0) {
+            return std::nullopt;
+        }
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = call(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<std::size_t>(got));
+            return bytes;
+        }
+        if (errno != ERANGE) {
+            return std::nullopt;
         }
     }
-    return ::fchmod(fd, old.st_mode & 07777) == 0;  // after chown, which drops set-id bits
+}
+
+// The names of the extended attributes of the old file, or of the open replacement. A file
+// system that keeps none gives none.
+std::optional<std::vector<std::string>> AttributeNamesOf(const fs::path& target) {
+    const std::optional<std::string> list = ReadSized(
+        [&](char* to, std::size_t size) { return ::listxattr(target.c_str(), to, size); });
+    if (!list) {
+        return errno == ENOTSUP ? std::optional(std::vector<std::string>()) : std::nullopt;
+    }
+    return SplitNames(*list);
+}
+
+std::optional<std::vector<std::string>> AttributeNamesOf(int fd) {
+    const std::optional<std::string> list =
+        ReadSized([&](char* to, std::size_t size) { return ::flistxattr(fd, to, size); });
+    if (!list) {
+        return errno == ENOTSUP ? std::optional(std::vector<std::string>()) : std::nullopt;
+    }
+    return SplitNames(*list);
+}
+
+// Gives the replacement exactly the old file's extended attributes, the access control list
+// (system.posix_acl_access) among them: the old ones are copied, and ones the replacement got
+// from its folder (a default access control list) that the old file lacks are removed. Done
+// after the permissions, so that the list's mask is what remains. False when one cannot be
+// read, copied or removed: a replace would then lose it.
+bool TakeOverAttributes(int fd, const fs::path& target) {
+    const std::optional<std::vector<std::string>> old = AttributeNamesOf(target);
+    const std::optional<std::vector<std::string>> mine = AttributeNamesOf(fd);
+    if (!old || !mine) {
+        return false;
+    }
+    for (const std::string& name : *mine) {
+        if (std::find(old->begin(), old->end(), name) == old->end() &&
+            ::fremovexattr(fd, name.c_str()) != 0) {
+            return false;
+        }
+    }
+    for (const std::string& name : *old) {
+        const std::optional<std::string> value = ReadSized([&](char* to, std::size_t size) {
+            return ::getxattr(target.c_str(), name.c_str(), to, size);
+        });
+        if (!value) {
+            return false;
+        }
+        // A value the replacement already has (a security label the system gave it) is not set
+        // again: setting it may need a privilege that the user lacks.
+        const std::optional<std::string> present = ReadSized(
+            [&](char* to, std::size_t size) { return ::fgetxattr(fd, name.c_str(), to, size); });
+        if (present != value &&
+            ::fsetxattr(fd, name.c_str(), value->data(), value->size(), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes every piece from the start of the file and cuts it there: false with errno set.
+bool Overwrite(int fd, std::span<const std::string_view> pieces) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    off_t size = 0;
+    for (const std::string_view piece : pieces) {
+        if (!WriteAll(fd, piece)) {
+            return false;
+        }
+        size += static_cast<off_t>(piece.size());
+    }
+    return ::ftruncate(fd, size) == 0;
+}
+
+// Writes a whole copy of the old bytes to a new hidden file beside the target and flushes it
+// to disk. The copy is private to this user: it holds what may be another user's file.
+std::string WriteBackup(const fs::path& target, const std::string& old, const std::string& path) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const std::string backup = BackupNameBeside(target).string();
+        Descriptor fd(::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (fd.get() < 0) {
+            if (errno == EEXIST)
+                continue;
+            throw FileError(FileError::Kind::Create, path, SystemReason(errno));
+        }
+        if (!WriteAll(fd.get(), old) || !FlushToDisk(fd.get(), backup) || !fd.Close()) {
+            const int error = errno;
+            ::unlink(backup.c_str());
+            throw FileError(FileError::Kind::Write, path, SystemReason(error));
+        }
+        return backup;
+    }
+    throw FileError(FileError::Kind::Create, path, SystemReason(EEXIST));
+}
+
+// Writes the new bytes into the old file itself, which so keeps its owner, group, permissions
+// and attributes: for a file whose owner a replace cannot keep. The old bytes are copied
+// beside it first; a failure puts them back and removes the copy, and when even that fails,
+// the copy stays and the error names it. A program that reads the file meanwhile may see it
+// part-written: the price of keeping the file itself.
+void WriteInPlace(const fs::path& target, std::span<const std::string_view> pieces,
+                  const std::string& path) {
+    struct stat info {};
+    Descriptor fd =
+        OpenRegularFile(target.c_str(), O_RDWR | O_NOFOLLOW, FileError::Kind::Create, path, info);
+    std::string old;
+    if (!ReadAll(fd.get(), static_cast<std::size_t>(info.st_size), old)) {
+        throw FileError(FileError::Kind::Create, path, SystemReason(errno));
+    }
+    const std::string backup = WriteBackup(target, old, path);
+    const std::string file = target.string();
+    const auto fail = [&](int error) {
+        const std::string_view whole(old);
+        if (Overwrite(fd.get(), std::span(&whole, 1)) && FlushToDisk(fd.get(), file)) {
+            ::unlink(backup.c_str());
+            throw FileError(FileError::Kind::Write, path, SystemReason(error));
+        }
+        throw FileError(FileError::Kind::Write, path,
+                        SystemReason(error) + "\n" + file_io_detail::kOldContentKeptIn + backup);
+    };
+    if (Faulted(FileOperation::Replace, path)) {
+        const std::string_view first = pieces.empty() ? std::string_view() : pieces[0];
+        const std::string_view half = first.substr(0, first.size() / 2);
+        Overwrite(fd.get(), std::span(&half, 1));
+        fail(EIO);
+    }
+    if (!Overwrite(fd.get(), pieces))
+        fail(errno);
+    if (Faulted(FileOperation::Flush, path))
+        fail(EIO);
+    if (!FlushToDisk(fd.get(), file))
+        fail(errno);
+    if (!fd.Close()) {
+        throw FileError(FileError::Kind::Write, path,
+                        SystemReason(errno) + "\n" + file_io_detail::kOldContentKeptIn + backup);
+    }
+    ::unlink(backup.c_str());
 }
 
 }  // namespace
@@ -206,22 +419,11 @@ std::optional<FileStamp> StampOf(const std::string& path) {
 }
 
 std::string ReadFileBytes(const std::string& path, FileStamp* stamp) {
-    // Non-blocking, so that a FIFO put in a data file's place never waits for a writer.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
-        throw FileError(FileError::Kind::Open, path, SystemReason(errno));
-    }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        throw FileError(FileError::Kind::Open, path, SystemReason(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw FileError(FileError::Kind::Open, path, NotRegularReason(info));
-    }
+    Descriptor fd = OpenRegularFile(path.c_str(), O_RDONLY, FileError::Kind::Open, path, info);
     if (Faulted(FileOperation::Read, path)) {
         throw FileError(FileError::Kind::Open, path, SystemReason(EIO));
     }
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     std::string bytes;
     if (!ReadAll(fd.get(), static_cast<std::size_t>(info.st_size), bytes)) {
         throw FileError(FileError::Kind::Open, path, SystemReason(errno));
@@ -234,8 +436,19 @@ std::string ReadFileBytes(const std::string& path, FileStamp* stamp) {
 
 void ReplaceFileBytes(const std::string& path, std::span<const std::string_view> pieces) {
     const fs::path target = SaveTarget(path);
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing) {
+        RefuseWriteProtected(target, old, path);
+    }
     std::string temp;
-    Descriptor fd = CreateLockedTemporary(target, temp, path);
+    Descriptor fd = CreateLockedTemporary(target, replacing, temp, path);
+    // Another user's file is written in place: a replace would give it to this user.
+    if (replacing && !TakeOverOwner(fd.get(), old)) {
+        ::unlink(temp.c_str());
+        WriteInPlace(target, pieces, path);
+        return;
+    }
     const auto fail = [&](FileError::Kind kind, int error) {
         ::unlink(temp.c_str());
         throw FileError(kind, path, SystemReason(error));
@@ -249,11 +462,19 @@ void ReplaceFileBytes(const std::string& path, std::span<const std::string_view>
         if (!WriteAll(fd.get(), piece))
             fail(FileError::Kind::Write, errno);
     }
-    if (!TakeOverOwnerAndMode(fd.get(), target))
-        fail(FileError::Kind::Write, errno);
+    if (replacing) {
+        // After the owner, whose change drops set-id bits; after writing, which does too.
+        if (::fchmod(fd.get(), old.st_mode & 07777) != 0)
+            fail(FileError::Kind::Write, errno);
+        if (!TakeOverAttributes(fd.get(), target)) {
+            ::unlink(temp.c_str());
+            WriteInPlace(target, pieces, path);
+            return;
+        }
+    }
     if (Faulted(FileOperation::Flush, path))
         fail(FileError::Kind::Write, EIO);
-    if (::fsync(fd.get()) != 0)
+    if (!FlushToDisk(fd.get(), temp))
         fail(FileError::Kind::Write, errno);
     // Renamed while still open and locked: a clean-up never takes it for a leftover.
     if (::rename(temp.c_str(), target.c_str()) != 0)

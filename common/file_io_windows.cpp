@@ -10,7 +10,8 @@
 #include "common/file_io_internal.h"
 
 // Files on Windows: wide-character paths, FlushFileBuffers, and ReplaceFileW, which keeps the
-// replaced file's attributes and security. A save holds its temporary file open without
+// replaced file's attributes, access control list and alternate data streams (not its owner:
+// the new file is the saving user's). A save holds its temporary file open without
 // sharing, so that a clean-up of leftovers cannot delete it.
 
 namespace fs = std::filesystem;
@@ -147,6 +148,15 @@ fs::path SaveTarget(const std::string& path) {
     return target;
 }
 
+// A read-only file is left as it is: ReplaceFileW would put a new file in its place all the
+// same, and the new one would not even be read-only.
+void RefuseReadOnly(const fs::path& target, const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        throw FileError(FileError::Kind::Create, path, WindowsReason(ERROR_ACCESS_DENIED));
+    }
+}
+
 bool WriteAll(HANDLE handle, std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -214,6 +224,7 @@ std::string ReadFileBytes(const std::string& path, FileStamp* stamp) {
 
 void ReplaceFileBytes(const std::string& path, std::span<const std::string_view> pieces) {
     const fs::path target = SaveTarget(path);
+    RefuseReadOnly(target, path);
     fs::path temp;
     Handle out(INVALID_HANDLE_VALUE);
     // A name left by a killed save is never reused: take the next one.
@@ -244,7 +255,8 @@ void ReplaceFileBytes(const std::string& path, std::span<const std::string_view>
     }
     if (Faulted(FileOperation::Flush, path))
         fail(FileError::Kind::Write, SystemReason(EIO));
-    if (!FlushFileBuffers(out.get()))
+    if (!file_io_detail::FlushThrough(NameText(temp),
+                                      [&out] { return FlushFileBuffers(out.get()) != 0; }))
         fail(FileError::Kind::Write, LastReason());
     if (!out.Close()) {
         DeleteFileW(temp.c_str());

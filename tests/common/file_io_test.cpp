@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/file_error.h"
 
@@ -214,6 +215,36 @@ TEST(ReplaceFileBytesTest, FollowsSymbolicLinkAndReplacesItsTarget) {
     EXPECT_EQ(Slurp(target.string()), "new");
     EXPECT_EQ(NamesIn(dir.Path() / "real"), std::set<std::string>{"roster.txt"});
     EXPECT_EQ(NamesIn(dir.Path() / "links"), std::set<std::string>{"roster.txt"});
+}
+
+// The new bytes are on disk before the rename makes them the file: a power cut just after the
+// rename never finds the name holding an empty or partial file.
+TEST(ReplaceFileBytesTest, FlushesTheWholeNewFileBeforeTheRename) {
+    TempDir dir;
+    const std::string path = dir.File("roster.txt");
+    const std::string bytes = "new\r\n" + kBinary;
+    Spit(path, "old\r\n");
+    std::vector<std::string> flushes;
+    const test_support::ScopedFlushWrapper wrapper(
+        [&](const std::string& file, const std::function<bool()>& flush) {
+            std::string seen = NameTheSameFile(file, path) ? "the file" : "a new file";
+            seen += Slurp(path) == "old\r\n" ? " before the rename" : " after the rename";
+#ifndef _WIN32  // on Windows a save holds its temporary file open for itself alone
+            seen += Slurp(file) == bytes ? ", whole" : ", not whole";
+#endif
+            const bool flushed = flush();
+            flushes.push_back(seen + (flushed ? "" : ", failed"));
+            return flushed;
+        });
+
+    ReplaceFileBytes(path, bytes);
+
+    EXPECT_EQ(Slurp(path), bytes);
+#ifdef _WIN32
+    EXPECT_EQ(flushes, std::vector<std::string>{"a new file before the rename"});
+#else
+    EXPECT_EQ(flushes, std::vector<std::string>{"a new file before the rename, whole"});
+#endif
 }
 
 // Japanese folder and file names: the paths are bytes on POSIX systems and UTF-8 on Windows,

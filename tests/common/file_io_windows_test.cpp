@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "common/file_error.h"
 #include "common/file_io.h"
+#include "support/file_hooks.h"
 #include "support/files.h"
 
 namespace tolvek {
@@ -66,6 +69,26 @@ TEST(WindowsFilesTest, AFileOpenForReadingElsewhereIsReplaced) {
     CloseHandle(reader);
 
     EXPECT_EQ(test_support::ReadBytes(roster), "new\r\n");
+}
+
+// A read-only file is reported and left as it is, read-only still.
+TEST(WindowsFilesTest, AReadOnlyFileIsLeftAsItIs) {
+    TempDir dir;
+    const fs::path roster = dir.Path() / "tolvek.txt";
+    ASSERT_TRUE(WriteBytes(roster, "old\r\n"));
+    ASSERT_TRUE(SetFileAttributesW(roster.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    const std::optional<FileError> error =
+        test_support::ErrorOf([&] { ReplaceFileBytes(roster.string(), "new\r\n"); });
+
+    ASSERT_TRUE(error) << "no error raised";
+    EXPECT_EQ(error->kind(), FileError::Kind::Create);
+    EXPECT_EQ(error->path(), roster.string());
+    EXPECT_FALSE(error->reason().empty());
+    EXPECT_EQ(test_support::ReadBytes(roster), "old\r\n");
+    EXPECT_NE(GetFileAttributesW(roster.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"tolvek.txt"});
+    SetFileAttributesW(roster.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
 }
 
 }  // namespace

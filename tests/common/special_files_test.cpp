@@ -201,6 +201,7 @@ TEST(RemoveLeftoverTemporariesTest, RemovesOnlyUnlockedLeftoversOfThatFile) {
         ".tolvek.txt.0123.tmp",
         ".tolvek.ini.0123456789abcdef.tmp",  // another file's
         "tolvek.txt.0123456789abcdef.tmp",
+        ".tolvek.txt.0123456789abcdef.bak",  // the old bytes a failed in-place save kept
     };
     for (const std::string& name : kept) {
         if (name != "tolvek.txt")

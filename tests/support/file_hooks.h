@@ -1,6 +1,6 @@
 #pragma once
-// File fault hooks for one test: installed by the constructor and removed again by the
-// destructor, even when the test fails.
+// File fault hooks and flush wrappers for one test: installed by the constructor and removed
+// again by the destructor, even when the test fails.
 
 #include <functional>
 #include <optional>
@@ -18,6 +18,15 @@ public:
     ~ScopedFileHook() { SetFileFaultHook(nullptr); }
     ScopedFileHook(const ScopedFileHook&) = delete;
     ScopedFileHook& operator=(const ScopedFileHook&) = delete;
+};
+
+// A wrapper around every flush to disk for one test, removed again by the destructor.
+class ScopedFlushWrapper {
+public:
+    explicit ScopedFlushWrapper(FlushWrapper wrapper) { SetFlushWrapper(std::move(wrapper)); }
+    ~ScopedFlushWrapper() { SetFlushWrapper(nullptr); }
+    ScopedFlushWrapper(const ScopedFlushWrapper&) = delete;
+    ScopedFlushWrapper& operator=(const ScopedFlushWrapper&) = delete;
 };
 
 // The FileError that `operation` raises; none when it raises nothing.
