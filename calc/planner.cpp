@@ -169,7 +169,10 @@ std::vector<Wide> Margins(const Problem& p, Wide total) {
         }
     }
     if (p.bounded) {
-        margins.push_back(kTop - 1 - total);  // the 計 box shows the total plus one
+        // The 計 box shows the total plus one. With today's gains this never binds (every count
+        // lifts every ability by at least 3, so a plan within range has T <= 715827882), but
+        // it keeps the promise whatever the gains.
+        margins.push_back(kTop - 1 - total);
     }
     return margins;
 }

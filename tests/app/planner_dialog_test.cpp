@@ -225,7 +225,10 @@ TEST_F(PlannerDialogTest, KeyboardOnlyAltGTabAndEnter) {
         [this] { QTest::keyClick(form_.get(), Qt::Key_G, Qt::AltModifier); },
         [](PlannerDialog& d) {
             // Targets ミ 10 and 守 20 for アベ, typed box after box.
-            ASSERT_EQ(QApplication::focusWidget(), d.Targets[0]);
+            // The dialog takes the focus once the system has activated it.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return QApplication::focusWidget() == d.Targets[0];
+            })) << "the first target box never got the focus";
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10"));
             for (int i = 0; i < 3; ++i) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
