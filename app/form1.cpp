@@ -91,6 +91,7 @@ TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
     ConnectEvents();
     CreateSelectorCommands();
     CreateTemplateCommand();
+    CreatePlannerCommand();
     FormCreate();
 }
 

@@ -55,6 +55,7 @@ public:
     QAction* QuitX1;
     QAction* RunR1;
     QAction* ClearC1;
+    QAction* GoalG1 = nullptr;  // the planner (planner_dialog.cpp)
     QPushButton* Button1;
     TMemo* Memo1;
     TRadioGroup* RadioGroup1;
@@ -107,6 +108,8 @@ private slots:
     // The output box's context menu (template_dialog.cpp).
     void ShowMemoMenu(const QPoint& position);
     void EditTemplate();
+    // The planner (planner_dialog.cpp).
+    void GoalG1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -156,6 +159,9 @@ private:
     bool SaveEditedTemplate(const TStringList& lines);
     bool AskOverwriteUnreadTemplate();
     QAction* EditTemplateT1 = nullptr;
+
+    // The menu bar's last item: the planner, whose counts go into the count boxes.
+    void CreatePlannerCommand();
 
     void ArrangeControls();
     // Moves the window to the one stored edge, keeping the other where the system placed it.
