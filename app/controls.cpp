@@ -11,8 +11,18 @@
 #include <QTextCursor>
 
 #include "app/cp932.h"
+#include "calc/player_type.h"
 
 namespace tolvek {
+
+QStringList PlayerTypeCaptions() {
+    QStringList captions;
+    for (int index = 0; index < kPlayerTypeCount; ++index) {
+        const std::string_view caption = PlayerTypeAt(index).caption;
+        captions << QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+    }
+    return captions;
+}
 
 std::string TextOf(const QLineEdit* edit) {
     return ToCp932(edit->text());

@@ -30,6 +30,9 @@ namespace tolvek {
 std::string TextOf(const QLineEdit* edit);
 void SetText(QLineEdit* edit, std::string_view cp932);
 
+// The type buttons' captions, in radio index order, from the one table of player types.
+QStringList PlayerTypeCaptions();
+
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
 public:

@@ -23,7 +23,6 @@
 #include "app/fonts.h"
 #include "app/roster_names.h"
 #include "calc/calculation.h"
-#include "calc/player_type.h"
 #include "calc/report.h"
 #include "common/file_error.h"
 #include "common/file_io.h"
@@ -41,16 +40,6 @@ namespace {
 
 // The version comes from the build (the project's version in CMakeLists.txt).
 const QString kCaption = QStringLiteral("Tolvek " TOLVEK_VERSION "  \u00A9 2026 Tolvek developers");
-
-// The radio captions, in radio index order, from the one table of player types.
-QStringList TypeCaptions() {
-    QStringList captions;
-    for (int index = 0; index < kPlayerTypeCount; ++index) {
-        const std::string_view caption = PlayerTypeAt(index).caption;
-        captions << QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
-    }
-    return captions;
-}
 
 // Reads a box the way the totals do: text that does not read counts as 0.
 std::int32_t ValueOf(const QLineEdit* box) {
@@ -134,7 +123,7 @@ void TForm1::CreateControls() {
     const int top = AnchorLeft | AnchorTop;
     const int topStretch = top | AnchorRight;
 
-    RadioGroup1 = new TRadioGroup(QStringLiteral("タイプ"), TypeCaptions(), ControlFont(), client);
+    RadioGroup1 = new TRadioGroup(QStringLiteral("タイプ"), PlayerTypeCaptions(), ControlFont(), client);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->SetItemIndex(0);
     anchors_->Add(RadioGroup1, topStretch);

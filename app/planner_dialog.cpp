@@ -44,15 +44,6 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-QStringList TypeCaptions() {
-    QStringList captions;
-    for (int index = 0; index < kPlayerTypeCount; ++index) {
-        const std::string_view caption = PlayerTypeAt(index).caption;
-        captions << QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
-    }
-    return captions;
-}
-
 QLineEdit* NewNumberBox(const BoxText& text, QWidget* parent) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(Text(text.objectName));
@@ -134,7 +125,7 @@ QString UnreachableText(Unreachable why) {
 PlannerDialog::PlannerDialog(int typeIndex, const Abilities& current, QWidget* parent)
     : QDialog(parent), current_(current) {
     setWindowTitle(QStringLiteral("目標に届く回数"));
-    Types = new TRadioGroup(QStringLiteral("タイプ"), TypeCaptions(), ControlFont(), this);
+    Types = new TRadioGroup(QStringLiteral("タイプ"), PlayerTypeCaptions(), ControlFont(), this);
     Types->setObjectName(QStringLiteral("Types"));
     Types->SetItemIndex(typeIndex);
 

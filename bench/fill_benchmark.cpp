@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/median_collector.h"
 #include "bench/table_row.h"
 #include "calc/report.h"
 
@@ -107,27 +108,6 @@ void BM_Fill(benchmark::State& state, std::size_t bytes) {
                             static_cast<std::int64_t>(bytes) * kPasses);
 }
 
-// Keeps the median of each benchmark's repetitions, in seconds.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    // Plain text: colour codes would hide the rows from ./benchmark.
-    Collector() : ConsoleReporter(OO_Tabular) {}
-
-    std::map<std::string, double> medianSeconds;
-    bool errors = false;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            errors = errors || run.error_occurred;
-            if (run.aggregate_name == "median") {
-                medianSeconds[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,7 +122,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;
     }
-    Collector collector;
+    tolvek::bench::MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
     if (FillWrong || collector.errors || collector.medianSeconds.size() != std::size(kSizes)) {

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/median_collector.h"
 #include "bench/table_row.h"
 #include "calc/planner.h"
 #include "calc/player_type.h"
@@ -61,27 +62,6 @@ std::string NameOf(int typeIndex) {
     return "plan, type " + std::to_string(typeIndex + 1);
 }
 
-// Keeps the median of each benchmark's repetitions, in seconds.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    // Plain text: colour codes would hide the rows from ./benchmark.
-    Collector() : ConsoleReporter(OO_Tabular) {}
-
-    std::map<std::string, double> medianSeconds;
-    bool errors = false;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            errors = errors || run.error_occurred;
-            if (run.aggregate_name == "median") {
-                medianSeconds[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,7 +75,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;
     }
-    Collector collector;
+    tolvek::bench::MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
     if (collector.errors ||

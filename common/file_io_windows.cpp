@@ -50,6 +50,7 @@ std::string LastReason() {
 }  // namespace file_io_detail
 
 using file_io_detail::LastReason;
+using file_io_detail::WindowsReason;
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include "common/file_io.h"
 #include "common/file_io_internal.h"
 
-// What the two systems share: the names of the files beside a data file.
+// What the two systems share: moving a locked file, and the names of the files beside a data
+// file.
 
 namespace fs = std::filesystem;
 
@@ -25,6 +26,29 @@ std::size_t NameStart(const std::string& path) {
 }
 
 }  // namespace
+
+LockedFile::LockedFile(LockedFile&& other) noexcept
+    : handle_(other.handle_), path_(std::move(other.path_)) {
+    other.handle_ = -1;
+}
+
+LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        path_ = std::move(other.path_);
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+LockedFile::~LockedFile() {
+    Close();
+}
+
+ScopedLock::ScopedLock(const std::string& lockPath, std::chrono::milliseconds wait,
+                       const std::string& reportPath)
+    : file_(LockedFile::Acquire(lockPath, wait, reportPath)) {}
 
 std::string HiddenNameBeside(const std::string& path, std::string_view suffix) {
     const std::size_t nameStart = NameStart(path);

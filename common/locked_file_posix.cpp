@@ -109,25 +109,6 @@ std::optional<LockedFile> LockedFile::TryOpenExisting(const std::string& path) {
     return file;
 }
 
-LockedFile::LockedFile(LockedFile&& other) noexcept
-    : handle_(other.handle_), path_(std::move(other.path_)) {
-    other.handle_ = -1;
-}
-
-LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        path_ = std::move(other.path_);
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-LockedFile::~LockedFile() {
-    Close();
-}
-
 void LockedFile::Close() {
     if (handle_ >= 0) {
         ::close(static_cast<int>(handle_));
@@ -173,10 +154,6 @@ void LockedFile::Rewrite(std::string_view bytes) {
 void LockedFile::RemoveName() {
     ::unlink(path_.c_str());
 }
-
-ScopedLock::ScopedLock(const std::string& lockPath, std::chrono::milliseconds wait,
-                       const std::string& reportPath)
-    : file_(LockedFile::Acquire(lockPath, wait, reportPath)) {}
 
 ScopedLock::~ScopedLock() {
     if (file_) {

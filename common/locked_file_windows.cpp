@@ -94,25 +94,6 @@ std::optional<LockedFile> LockedFile::TryOpenExisting(const std::string& path) {
     return file;
 }
 
-LockedFile::LockedFile(LockedFile&& other) noexcept
-    : handle_(other.handle_), path_(std::move(other.path_)) {
-    other.handle_ = -1;
-}
-
-LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        path_ = std::move(other.path_);
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-LockedFile::~LockedFile() {
-    Close();
-}
-
 void LockedFile::Close() {
     if (handle_ >= 0) {
         CloseHandle(AsHandle(handle_));
@@ -161,10 +142,6 @@ void LockedFile::Rewrite(std::string_view bytes) {
 void LockedFile::RemoveName() {
     DeleteFileW(NativePath(path_).c_str());
 }
-
-ScopedLock::ScopedLock(const std::string& lockPath, std::chrono::milliseconds wait,
-                       const std::string& reportPath)
-    : file_(LockedFile::Acquire(lockPath, wait, reportPath)) {}
 
 // A file whose deletion is pending keeps its name from being opened until every handle closes,
 // which would fail the waiters: the hidden file stays.

@@ -365,6 +365,16 @@ TEST_F(ProcessTest, TwoInstancesKeepEachOthersPlayers) {
     EXPECT_TRUE(second.Dialogs().isEmpty());
 }
 
+// Two instances of the driver: `a` stores PA, `b` stores PB, and both act on the terminate signal.
+void StartStoringPaAndPb(const QString& program, Process& a, Process& b, const QString& folder) {
+    a.Start(program, {"store:PA:1"}, folder);
+    b.Start(program, {"store:PB:2"}, folder);
+    ASSERT_TRUE(a.WaitForLine("ready"));
+    ASSERT_TRUE(b.WaitForLine("ready"));
+    ASSERT_TRUE(a.WaitUntilCatching(SIGTERM));
+    ASSERT_TRUE(b.WaitUntilCatching(SIGTERM));
+}
+
 // Two instances ended at the same moment, as a logout or Ctrl+C in the terminal that started
 // both ends them: each save reads, merges and replaces the roster as one step, so neither
 // loses the other's player.
@@ -374,12 +384,10 @@ TEST_F(ProcessTest, TwoInstancesEndedTogetherKeepBothPlayers) {
         SCOPED_TRACE("round " + std::to_string(round));
         Write("tolvek.txt", "Base=1 1 1 1 1\r\n");
         Process a, b;
-        a.Start(program, {"store:PA:1"}, dir_.path());
-        b.Start(program, {"store:PB:2"}, dir_.path());
-        ASSERT_TRUE(a.WaitForLine("ready"));
-        ASSERT_TRUE(b.WaitForLine("ready"));
-        ASSERT_TRUE(a.WaitUntilCatching(SIGTERM));
-        ASSERT_TRUE(b.WaitUntilCatching(SIGTERM));
+        StartStoringPaAndPb(program, a, b, dir_.path());
+        if (HasFatalFailure()) {
+            return;
+        }
         a.Signal(SIGTERM);
         b.Signal(SIGTERM);
         EXPECT_TRUE(a.EndsNormally());
@@ -398,11 +406,10 @@ TEST_F(ProcessTest, ASaveWaitsForAnotherInstancesSaveToEnd) {
     Write("tolvek.txt", base);
     const QString program = Install(TOLVEK_SESSION_DRIVER);
     Process a, b;
-    a.Start(program, {"store:PA:1"}, dir_.path());
-    b.Start(program, {"store:PB:2"}, dir_.path());
-    ASSERT_TRUE(a.WaitForLine("ready"));
-    ASSERT_TRUE(b.WaitForLine("ready"));
-    ASSERT_TRUE(a.WaitUntilCatching(SIGTERM));
+    StartStoringPaAndPb(program, a, b, dir_.path());
+    if (HasFatalFailure()) {
+        return;
+    }
     a.Signal(SIGTERM);
     QElapsedTimer clock;
     clock.start();
