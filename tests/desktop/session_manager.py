@@ -50,7 +50,6 @@ _NO_ARGUMENT = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p)
 _WITH_LIST = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int,
                               ctypes.POINTER(ctypes.c_void_p))
 
-
 _libc = ctypes.CDLL(None)
 _libc.free.argtypes = [ctypes.c_void_p]
 
@@ -201,8 +200,7 @@ class SessionManager:
             lambda: next((c for c in self.clients[known:] if c.registered and c.saves_done),
                          None),
             "a program to join the session")
-        with self._lock:
-            self._sm.SmsSaveComplete(client.connection)
+        self._send(client, self._sm.SmsSaveComplete)
         return client
 
     def checkpoint(self, client):
