@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QRadioButton>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -160,39 +159,12 @@ void TRadioGroup::MakeCheckedButtonTheTabStop() {
 
 // --- TComboBox --------------------------------------------------------------------------------
 
-namespace {
-
-// The selector's text box. QComboBox connects the box's editingFinished (emitted when the
-// focus leaves it and on Enter) to a handler that, when the text equals an entry other than
-// the current one, selects that entry and emits activated() as if the user had picked it.
-// The box marks the time it spends handling those two events, so that the selector can tell
-// that activation from a real pick. Key and focus events reach it both directly and through
-// the combo box, which forwards them to its text box.
-class SelectorEdit : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-    bool Finishing() const { return finishing_; }
-
-protected:
-    void focusOutEvent(QFocusEvent* event) override {
-        const QScopedValueRollback<bool> finishing(finishing_, true);
-        QLineEdit::focusOutEvent(event);
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        const QScopedValueRollback<bool> finishing(finishing_, finishing_ || enter);
-        QLineEdit::keyPressEvent(event);
-    }
-
-private:
-    bool finishing_ = false;
-};
-
-}  // namespace
-
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
-    setLineEdit(new SelectorEdit(this));
+    // QComboBox connects its text box's editingFinished (the focus leaving it, Enter) to a
+    // handler that selects the entry equal to the text, other than the current one, and emits
+    // activated() as if the user had picked it. Only the user's typing and picking select.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     // Typed text stays exactly as typed: no inline completion, no new entry on Enter, and
     // duplicates allowed so that Enter never jumps to an entry that differs only in case.
     setCompleter(nullptr);
@@ -205,16 +177,7 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     }
     connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::Change);
     // A pick from the list, or a step through it with the arrow keys or the wheel.
-    connect(this, &QComboBox::activated, this, [this] {
-        if (!FinishingEdit()) {
-            emit Change();
-        }
-    });
-}
-
-bool TComboBox::FinishingEdit() const {
-    const auto* edit = dynamic_cast<const SelectorEdit*>(lineEdit());
-    return edit && edit->Finishing();
+    connect(this, &QComboBox::activated, this, &TComboBox::Change);
 }
 
 std::string TComboBox::Text() const {

@@ -3,7 +3,7 @@
 //  - number and name boxes are QLineEdit: textChanged runs on every change, typed or set, and
 //    setting the text a box already holds runs nothing;
 //  - TComboBox reports only the user's own changes (typing, picking) and never completes,
-//    inserts or folds case, nor acts by itself when its editing finishes;
+//    inserts or folds case, nor selects an entry by itself when its editing finishes;
 //  - TMemo holds CR LF text, appends at the cost of the appended text and passes key presses
 //    to the form before handling them;
 //  - TRadioGroup is a captioned row of exclusive choices with an item index, whose mnemonics
@@ -74,10 +74,6 @@ public:
     // Runs a change of the entries (a model reset or insertion) while keeping the text and the
     // selection as they were: Qt selects the first entry when an empty list gets entries.
     void ChangeEntries(const std::function<void()>& change);
-
-    // True while the text box handles the end of an editing (focus leaving, Enter): QComboBox
-    // then selects and "activates" an entry that matches the text, which nobody picked.
-    bool FinishingEdit() const;
 
 signals:
     // The user typed into the text or picked an entry (the text is already the entry's).

@@ -7,7 +7,8 @@
 namespace tolvek {
 namespace {
 
-bool unattended = false;
+bool unattended = false;  // for good: the program is being ended
+int unattendedScopes = 0;
 
 }  // namespace
 
@@ -21,7 +22,7 @@ QString ErrorReportText(const QString& message) {
 }
 
 void ShowErrorReport(QWidget* parent, const QString& message) {
-    if (unattended) {
+    if (Unattended()) {
         std::fprintf(stderr, "Tolvek: %s\n", ErrorReportText(message).toUtf8().constData());
         std::fflush(stderr);
         return;
@@ -61,7 +62,15 @@ void EndUnattended() {
 }
 
 bool Unattended() {
-    return unattended;
+    return unattended || unattendedScopes > 0;
+}
+
+UnattendedScope::UnattendedScope() {
+    ++unattendedScopes;
+}
+
+UnattendedScope::~UnattendedScope() {
+    --unattendedScopes;
 }
 
 }  // namespace tolvek

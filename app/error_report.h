@@ -30,4 +30,14 @@ bool AskBeforeLoss(QWidget* parent, QMessageBox::Icon icon, const QString& quest
 void EndUnattended();
 bool Unattended();
 
+// While one exists, reports go to the standard error stream and nothing asks the user anything:
+// a save that someone outside waits for (the desktop session's), which no box may hold up.
+class UnattendedScope {
+public:
+    UnattendedScope();
+    ~UnattendedScope();
+    UnattendedScope(const UnattendedScope&) = delete;
+    UnattendedScope& operator=(const UnattendedScope&) = delete;
+};
+
 }  // namespace tolvek

@@ -634,6 +634,16 @@ bool TForm1::FormClose() {
     return true;
 }
 
+void TForm1::SaveNow() {
+    if (closing_ || closed_) {
+        return;  // the close writes the files itself
+    }
+    for (const DataFile file : files_.Pending()) {
+        SaveFile(file);
+    }
+    files_.KeepOpen();
+}
+
 void TForm1::SaveFile(DataFile file) {
     const SaveReport report = files_.Save(file, Placement());
     if (report.rosterMerged) {

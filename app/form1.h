@@ -85,6 +85,10 @@ public:
     QWidget* Client() const { return centralWidget(); }
     void SetClientSize(int width, int height);
 
+    // Writes every data file as the close does, and the window stays open: the session goes
+    // on, and its close writes every file again. Nothing happens while a close is under way.
+    void SaveNow();
+
     // Read-only views for whoever needs to look (the tests, the benchmarks).
     const Roster* RosterList() const { return files_.RosterList(); }
     const TStringList& TemplateList() const { return files_.TemplateList(); }
@@ -153,11 +157,13 @@ private:
     QAction* DeletePlayerD1 = nullptr;
     QAction* OverwriteU1 = nullptr;
 
-    // The output box's context menu: the template editor. Its OK writes the file at once.
+    // The output box's context menu: the template editor. Its OK writes the file at once, after
+    // asking when that would lose what could not be read, or a version saved since it was read.
     void CreateTemplateCommand();
     ReportValues PreviewValues() const;
     bool SaveEditedTemplate(const TStringList& lines);
     bool AskOverwriteUnreadTemplate();
+    bool AskOverwriteChangedTemplate();
     QAction* EditTemplateT1 = nullptr;
 
     // The menu bar's last item: the planner, whose counts go into the count boxes.

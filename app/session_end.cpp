@@ -98,8 +98,11 @@ SessionEnd::SessionEnd() {
     }
 #endif
 #if QT_CONFIG(sessionmanager)
-    // The session manager asks for the data to be committed; what follows may be a kill.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, &SessionEnd::Requested);
+    // The session manager asks for the data to be committed at every save of the session: a
+    // checkpoint ("save session") as well as the session's end, which Qt does not tell apart.
+    // The files are written and the window stays open; the end of the session follows as the
+    // platform's request to quit (below), or as a kill, after which the files are safe.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &SessionEnd::CommitData);
 #endif
     // The platform quits the application while the window is open (the session manager's
     // request to end, on X11): the window would be asked to close as by the user, with
@@ -143,6 +146,15 @@ void SessionEnd::Requested() {
     if (form_ && form_->isVisible()) {
         form_->close();
     }
+}
+
+void SessionEnd::CommitData() {
+    if (form_ == nullptr || requested_) {
+        return;  // the program is being ended, and the close writes the files
+    }
+    // The session manager waits for the answer: failures go to the standard error stream.
+    const UnattendedScope unattended;
+    form_->SaveNow();
 }
 
 void SessionEnd::ApplicationQuits() {

@@ -2,7 +2,8 @@
 // Ending the program from outside: the terminate, hang-up and interrupt signals (on Windows, a
 // console's Ctrl+C, Ctrl+Break and close) and the desktop session's end save every file as a close
 // does, without asking anything (failures go to the standard error stream). Only a kill that cannot
-// be caught, or a crash, loses the session.
+// be caught, or a crash, loses the session. A save of the desktop session that does not end it
+// (a checkpoint) writes every file the same way and leaves the window open.
 
 #include <QObject>
 #include <functional>
@@ -33,6 +34,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The session manager's save: every file written, the window kept open.
+    void CommitData();
     void ApplicationQuits();
 
     TForm1* form_ = nullptr;

@@ -186,7 +186,13 @@ ReportValues TForm1::PreviewValues() const {
 }
 
 bool TForm1::SaveEditedTemplate(const TStringList& lines) {
-    if (files_.TemplateWriteLosesUnread() && !AskOverwriteUnreadTemplate()) {
+    // One question at most: a file that could not be read was not read at all, so it always
+    // counts as changed too.
+    if (files_.TemplateWriteLosesUnread()) {
+        if (!AskOverwriteUnreadTemplate()) {
+            return false;
+        }
+    } else if (files_.TemplateChangedOnDisk() && !AskOverwriteChangedTemplate()) {
         return false;
     }
     try {
@@ -202,6 +208,15 @@ bool TForm1::AskOverwriteUnreadTemplate() {
     return AskBeforeLoss(this, QMessageBox::Warning,
                          QStringLiteral("テンプレートのファイル %1 には、読み込めなかった内容が"
                                         "あります。\n上書きすると、その内容は失われます。"
+                                        "上書きしますか?")
+                             .arg(QString::fromUtf8(Files().templ)),
+                         QStringLiteral("上書き(&O)"), QStringLiteral("キャンセル"));
+}
+
+bool TForm1::AskOverwriteChangedTemplate() {
+    return AskBeforeLoss(this, QMessageBox::Warning,
+                         QStringLiteral("テンプレートのファイル %1 は、読み込んだ後に変更されて"
+                                        "います。\n上書きすると、その変更は失われます。"
                                         "上書きしますか?")
                              .arg(QString::fromUtf8(Files().templ)),
                          QStringLiteral("上書き(&O)"), QStringLiteral("キャンセル"));

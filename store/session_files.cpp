@@ -230,6 +230,14 @@ bool SessionFiles::TemplateWriteLosesUnread() const {
     return Usable(DataFile::Template) && (templateFile_.unreadable || template_.HasUnreadRest());
 }
 
+bool SessionFiles::TemplateChangedOnDisk() const {
+    if (!Usable(DataFile::Template)) {
+        return false;
+    }
+    const std::optional<FileStamp> now = StampOf(paths_.templ);
+    return now && now != templateFile_.read;
+}
+
 void SessionFiles::ReplaceTemplate(const TStringList& lines) {
     if (Usable(DataFile::Template)) {
         const ScopedLock lock = LockForSaving(DataFile::Template);

@@ -98,6 +98,9 @@ public:
     // True when writing the template over its file would lose what could not be read from it
     // (the whole file, or its part after a NUL byte): the user is asked first.
     bool TemplateWriteLosesUnread() const;
+    // True when the template file changed on disk since it was read or last written (another
+    // instance, or the user, saved it): writing over it would lose that version.
+    bool TemplateChangedOnDisk() const;
     // The template editor's new template, written over its file at once when there is one.
     // Throws FileError when the file cannot be written; the template is then left as it was.
     void ReplaceTemplate(const TStringList& lines);

@@ -59,7 +59,8 @@ class SelectorEndTest : public FormTest {
 protected:
     void SetUp() override {
         FormTest::SetUp();
-        WriteFile(RosterPath(), Sjis(QStringLiteral("選手選択=5 11 22 33 44\r\n")));
+        WriteFile(RosterPath(), Sjis(QStringLiteral("選手選択=5 11 22 33 44\r\n"
+                                                    "山田=2 1 2 3 4\r\n")));
         Open();
         form_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
@@ -96,6 +97,45 @@ TEST_F(SelectorEndTest, StepThroughTheListStillRecalls) {
     EXPECT_EQ(form_->RadioGroup1->ItemIndex(), 4);
     EXPECT_EQ(form_->Edit4->text(), QStringLiteral("11"));
 }
+
+// Ending the edit selects no entry either, though the text equals the first one: the first
+// step down the list goes to that entry and recalls it.
+struct SelectorEndCase : test_support::NamedCase<SelectorEndCase> {
+    void (*end)(TForm1& form);
+};
+
+class SelectorEndSelectsNothingTest : public SelectorEndTest,
+                                      public ::testing::WithParamInterface<SelectorEndCase> {};
+
+TEST_P(SelectorEndSelectsNothingTest, TheFirstStepDownGoesToTheFirstEntry) {
+    GetParam().end(*form_);
+    EXPECT_EQ(form_->ComboBox1->currentIndex(), -1);
+    EXPECT_EQ(form_->ComboBox1->currentText(), QStringLiteral("選手選択"));
+    ExpectNothingRecalled();
+
+    form_->ComboBox1->setFocus();
+    QTest::keyClick(form_->ComboBox1, Qt::Key_Down);
+    EXPECT_EQ(form_->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(form_->RadioGroup1->ItemIndex(), 4);
+    EXPECT_EQ(form_->Edit4->text(), QStringLiteral("11"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SelectorEndSelectsNothingTest,
+    ::testing::Values(
+        SelectorEndCase{"Leaving", [](TForm1& form) { form.Memo1->setFocus(); }},
+        SelectorEndCase{"Enter",
+                        [](TForm1& form) { QTest::keyClick(form.ComboBox1, Qt::Key_Return); }},
+        SelectorEndCase{"EnterOnTheTextBox",
+                        [](TForm1& form) {
+                            QTest::keyClick(form.ComboBox1->lineEdit(), Qt::Key_Enter);
+                        }},
+        SelectorEndCase{"LeavingAfterEnter",
+                        [](TForm1& form) {
+                            QTest::keyClick(form.ComboBox1, Qt::Key_Return);
+                            form.Memo1->setFocus();
+                        }}),
+    test_support::RowName());
 
 // --- Number boxes and the input method -----------------------------------------------------
 

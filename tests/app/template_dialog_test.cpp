@@ -4,6 +4,7 @@
 // unreadable file without asking.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QKeySequence>
@@ -19,6 +20,7 @@
 #include "app/controls.h"
 #include "app/template_dialog.h"
 #include "form_fixture.h"
+#include "support/cases.h"
 
 namespace tolvek::testing {
 namespace {
@@ -203,8 +205,16 @@ TEST_F(TemplateDialogTest, AnUnreadableFileIsOverwrittenOnlyWhenTheUserConfirms)
     EXPECT_TRUE(dialogs_->Seen()[1].text.contains(QString::fromStdString(TemplatePath())));
     EXPECT_TRUE(dialogs_->Seen()[1].defaultButton.contains(QStringLiteral("キャンセル")));
     EXPECT_EQ(ReadFile(TemplatePath()), "new [name]\r\n");
+
+    // The file now holds what the editor wrote: the next OK writes it without asking.
+    EditTemplate([](TemplateDialog& dialog) {
+        dialog.Editor->setPlainText(QStringLiteral("newer [name]"));
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(dialogs_->Seen().size(), 3u) << "no second question";
+    EXPECT_EQ(ReadFile(TemplatePath()), "newer [name]\r\n");
     ASSERT_TRUE(Close());
-    EXPECT_EQ(ReadFile(TemplatePath()), "new [name]\r\n") << "and the close keeps it";
+    EXPECT_EQ(ReadFile(TemplatePath()), "newer [name]\r\n") << "and the close keeps it";
 }
 
 TEST_F(TemplateDialogTest, AFailedWriteIsReportedAndTheDialogKeepsTheText) {
@@ -224,6 +234,117 @@ TEST_F(TemplateDialogTest, AFailedWriteIsReportedAndTheDialogKeepsTheText) {
     });
     EXPECT_EQ(ReadFile(TemplatePath()), "[name] new\r\n");
 }
+
+// Another instance saved its template after this one read the file: OK asks before writing
+// over it, and declining keeps the dialog open with the text.
+TEST_F(TemplateDialogTest, ATemplateChangedOnDiskIsOverwrittenOnlyWhenTheUserConfirms) {
+    WriteFile(TemplatePath(), "[name] old\r\n");
+    Open();
+    const std::string theirs = "[name] theirs, saved since\r\n";
+    WriteFile(TemplatePath(), theirs);
+    dialogs_->Expect(QStringLiteral("キャンセル"));
+    dialogs_->Expect(QStringLiteral("上書き"));
+    EditTemplate([this, &theirs](TemplateDialog& dialog) {
+        dialog.Editor->setPlainText(QStringLiteral("[name] mine"));
+        Press(dialog, QDialogButtonBox::Ok);
+        EXPECT_TRUE(dialog.isVisible()) << "declined: the dialog stays open";
+        EXPECT_EQ(dialog.Editor->toPlainText(), QStringLiteral("[name] mine"));
+        EXPECT_EQ(ReadFile(TemplatePath()), theirs) << "declined: the file stays";
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    ASSERT_EQ(dialogs_->Seen().size(), 2u);
+    const SeenDialog& question = dialogs_->Seen()[0];
+    EXPECT_EQ(question.text,
+              QStringLiteral("テンプレートのファイル %1 は、読み込んだ後に変更されています。\n"
+                             "上書きすると、その変更は失われます。上書きしますか?")
+                  .arg(QString::fromStdString(TemplatePath())));
+    EXPECT_EQ(question.buttons, QStringList({QStringLiteral("上書き(&O)"),
+                                             QStringLiteral("キャンセル")}));
+    EXPECT_TRUE(question.defaultButton.contains(QStringLiteral("キャンセル")));
+    EXPECT_TRUE(question.escapeButton.contains(QStringLiteral("キャンセル")));
+    EXPECT_EQ(ReadFile(TemplatePath()), "[name] mine\r\n");
+
+    // Its own write is no change on disk: the next OK writes without asking.
+    EditTemplate([](TemplateDialog& dialog) {
+        dialog.Editor->setPlainText(QStringLiteral("[name] mine again"));
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(dialogs_->Seen().size(), 2u);
+    EXPECT_EQ(ReadFile(TemplatePath()), "[name] mine again\r\n");
+}
+
+// A template file that another instance created after this one started without one.
+TEST_F(TemplateDialogTest, ATemplateCreatedOnDiskIsOverwrittenOnlyWhenTheUserConfirms) {
+    Open();
+    WriteFile(TemplatePath(), "[name] theirs\r\n");
+    dialogs_->Expect(QStringLiteral("キャンセル"));
+    EditTemplate([](TemplateDialog& dialog) {
+        dialog.Editor->setPlainText(QStringLiteral("[name] mine"));
+        Press(dialog, QDialogButtonBox::Ok);
+        EXPECT_TRUE(dialog.isVisible());
+        Press(dialog, QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(dialogs_->Seen().size(), 1u);
+    EXPECT_EQ(ReadFile(TemplatePath()), "[name] theirs\r\n");
+}
+
+// What the editor accepts, pasted as a user would: "?" is a character of its own, and a NUL
+// would end the template there (the file is read up to its first NUL), so it is refused and
+// named like a character Shift-JIS cannot hold.
+struct PastedTextCase : test_support::NamedCase<PastedTextCase> {
+    QString pasted;
+    std::string written;  // empty: refused, the file left as it was
+    QString named;        // what the refusal names
+};
+
+class PastedTextTest : public TemplateDialogTest,
+                       public ::testing::WithParamInterface<PastedTextCase> {};
+
+TEST_P(PastedTextTest, IsSavedAsItIsOrRefusedByName) {
+    const PastedTextCase& c = GetParam();
+    const std::string old = "[name] old\r\n";
+    WriteFile(TemplatePath(), old);
+    Open();
+    const bool refused = c.written.empty();
+    if (refused) {
+        dialogs_->Expect("OK");
+    }
+    EditTemplate([this, &c, refused](TemplateDialog& dialog) {
+        dialog.Editor->clear();
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(dialog.Editor, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(dialog.Editor->toPlainText(), c.pasted) << "the paste reached the editor";
+        Press(dialog, QDialogButtonBox::Ok);
+        if (refused) {
+            EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open for the correction";
+            EXPECT_EQ(dialog.Editor->toPlainText(), c.pasted) << "nothing cut";
+            Press(dialog, QDialogButtonBox::Cancel);
+        }
+    });
+    if (refused) {
+        ASSERT_EQ(dialogs_->Seen().size(), 1u);
+        EXPECT_TRUE(dialogs_->Seen()[0].text.startsWith(
+            QStringLiteral("「%1」は Shift-JIS で保存できません").arg(c.named)))
+            << dialogs_->Seen()[0].text.toStdString();
+        EXPECT_EQ(ReadFile(TemplatePath()), old);
+    } else {
+        EXPECT_TRUE(dialogs_->Seen().empty());
+        EXPECT_EQ(ReadFile(TemplatePath()), c.written);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PastedTextTest,
+    ::testing::Values(
+        PastedTextCase{"QuestionMark", QStringLiteral("[name]?"), "[name]\x3F\r\n", {}},
+        PastedTextCase{"QuestionMarksAroundKanji", QStringLiteral("?選?"),
+                       "\x3F\x91\x49\x3F\r\n", {}},
+        PastedTextCase{"Nul", QStringLiteral("[name] a") + QChar(0) + QStringLiteral("b [bat]"),
+                       {}, QStringLiteral("NUL")},
+        PastedTextCase{"NulOnALineOfItsOwn",
+                       QStringLiteral("[name]\n") + QChar(0) + QStringLiteral("\n[bat]"), {},
+                       QStringLiteral("NUL")}),
+    test_support::RowName());
 
 // Saving from the dialog would drop what follows a NUL byte in the file: asked first, too.
 TEST_F(TemplateDialogTest, AFileWithANulByteIsOverwrittenOnlyWhenTheUserConfirms) {

@@ -78,6 +78,17 @@ class SelectorTest(DesktopTestCase):
         self.assertEqual(program.quit(), 0)
         self.assertTrue(program.read("tolvek.txt").endswith("新人=1 0 0 0 44\r\n"))
 
+    def test_after_leaving_the_selector_the_first_step_down_is_the_first_entry(self):
+        # Leaving selects no entry either, though the text equals the first one: back in the
+        # selector, the first Down goes to that entry (and recalls it), not past it.
+        program = self.open_with_roster()
+        self.focus_selector(program)
+        self.display.key("alt+c", "Tab")  # Clear, then leave for the output box
+        self.display.key("shift+Tab", "Down")
+        report = self.calculate(program)
+        self.assertEqual(report["type"], TYPE_NAMES[4])
+        self.assertEqual(report["abilities"], "11 22 33 44")
+
     # What must keep working: the user's own typing and picking recall.
 
     def test_typing_a_stored_name_recalls_it(self):

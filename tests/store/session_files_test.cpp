@@ -271,6 +271,48 @@ TEST_F(SessionFilesTest, TheEditorsTemplateIsWrittenAtOnceAndNotTakenForAChangeO
     EXPECT_EQ(ReadBytes(TemplatePath()), "edited [name]\r\n");
 }
 
+// The template editor asks before writing over a file that changed since it was read; once it
+// has written the file, that version is the one read.
+struct ChangedOnDiskCase : test_support::NamedCase<ChangedOnDiskCase> {
+    std::optional<std::string> start;  // the file at start-up; none when there is none
+    std::optional<std::string> disk;   // what another program writes there since
+    bool removed;                      // another program removes the file since
+    bool changed;
+};
+
+class TemplateChangedOnDiskTest : public SessionFilesTest,
+                                  public ::testing::WithParamInterface<ChangedOnDiskCase> {};
+
+TEST_P(TemplateChangedOnDiskTest, TellsWhetherTheEditorMustAskUntilItWritesTheFile) {
+    const ChangedOnDiskCase& row = GetParam();
+    if (row.start) {
+        ASSERT_TRUE(WriteBytes(TemplatePath(), *row.start));
+    }
+    SessionFiles files = Start();
+    EXPECT_FALSE(files.TemplateChangedOnDisk()) << "just read";
+    if (row.disk) {
+        ASSERT_TRUE(WriteBytes(TemplatePath(), *row.disk));
+    }
+    if (row.removed) {
+        ASSERT_TRUE(fs::remove(TemplatePath()));
+    }
+    EXPECT_EQ(files.TemplateChangedOnDisk(), row.changed);
+
+    TStringList edited;
+    edited.SetText("edited [name]\r\n");
+    files.ReplaceTemplate(edited);
+    EXPECT_FALSE(files.TemplateChangedOnDisk()) << "its own write";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TemplateChangedOnDiskTest,
+    ::testing::Values(ChangedOnDiskCase{"Unchanged", "a\r\n", std::nullopt, false, false},
+                      ChangedOnDiskCase{"NoFile", std::nullopt, std::nullopt, false, false},
+                      ChangedOnDiskCase{"Rewritten", "a\r\n", "b, saved since\r\n", false, true},
+                      ChangedOnDiskCase{"CreatedSince", std::nullopt, "mine\r\n", false, true},
+                      ChangedOnDiskCase{"RemovedSince", "a\r\n", std::nullopt, true, false}),
+    test_support::RowName());
+
 struct LosesUnreadCase : test_support::NamedCase<LosesUnreadCase> {
     std::string file;
     bool unreadable;
