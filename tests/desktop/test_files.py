@@ -15,6 +15,9 @@ class StartUpErrorTest(DesktopTestCase):
             self.skipTest("setpriv (util-linux) is needed to run as another user")
         program = self.program(roster="山田=2 1 2 3 4\n")
         os.chmod(program.roster, 0)
+        # The template is the user's own, as it would be: a file of another user's that the
+        # user may not write is reported at close and left alone.
+        os.chown(program.path("tolvekf.txt"), NOBODY, NOBODY)
         program.start(user=NOBODY)
         box = program.wait_for_box()
         text = program.box_text(box)
