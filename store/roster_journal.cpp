@@ -55,12 +55,20 @@ std::string Hex8(std::uint32_t value) {
     return digits;
 }
 
-// Reads one field of decimal or hexadecimal digits ended by `end`; moves `at` past the end.
+// Reads one field ended by `end`, moving `at` past the end: a length in decimal without
+// leading zeros, or a checksum in exactly eight lower-case hexadecimal digits. Only the form
+// the writer gives is taken; any other is damage.
 template <typename Number>
 std::optional<Number> Field(std::string_view bytes, std::size_t& at, char end, int base) {
     const std::size_t stop = bytes.find(end, at);
     // An honest field is short; a longer one is damage, not a length to trust.
     if (stop == std::string_view::npos || stop == at || stop - at > 20) {
+        return std::nullopt;
+    }
+    const std::string_view digits = bytes.substr(at, stop - at);
+    if (base == 16 ? digits.size() != 8 ||
+                         digits.find_first_not_of("0123456789abcdef") != std::string_view::npos
+                   : digits.size() > 1 && digits[0] == '0') {
         return std::nullopt;
     }
     Number value{};

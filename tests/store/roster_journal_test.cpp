@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,25 @@ TEST(RosterJournalTest, AStrayByteEndsTheReadingAtItsEntry) {
             ASSERT_EQ(read.wholeUpTo, entry == 0 ? kJournalHeader.size() : ends[entry - 1]);
         }
     }
+}
+
+// Fields in another form than the writer's (the checksum is not covered by itself): damage.
+TEST(RosterJournalTest, OnlyTheWritersFormOfAnEntryIsTaken) {
+    const std::string entry = JournalEntries(std::vector<RosterChange>{
+        {Kind::Store, "P=1 3 3 3 3", {}}});  // "store 11 0 <crc>:P=1 3 3 3 3\r\n"
+    std::string upper = entry;
+    for (std::size_t i = entry.find(' ', 9) + 1; upper[i] != ':'; ++i) {
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
+    }
+    std::string shortChecksum = entry;
+    shortChecksum.erase(shortChecksum.find(' ', 9) + 1, 1);
+    for (const std::string& damaged : {upper, shortChecksum}) {
+        if (damaged == entry) {
+            continue;  // a checksum of digits only has no upper case
+        }
+        EXPECT_TRUE(ReadJournal(std::string(kJournalHeader) + damaged).changes.empty()) << damaged;
+    }
+    EXPECT_EQ(ReadJournal(std::string(kJournalHeader) + entry).changes.size(), 1u);
 }
 
 TEST(RosterJournalTest, WithoutItsHeaderNothingIsTakenAndEverythingIsKept) {
