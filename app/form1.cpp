@@ -123,7 +123,8 @@ void TForm1::CreateControls() {
     const int top = AnchorLeft | AnchorTop;
     const int topStretch = top | AnchorRight;
 
-    RadioGroup1 = new TRadioGroup(QStringLiteral("タイプ"), PlayerTypeCaptions(), ControlFont(), client);
+    RadioGroup1 =
+        new TRadioGroup(QStringLiteral("タイプ"), PlayerTypeCaptions(), ControlFont(), client);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->SetItemIndex(0);
     anchors_->Add(RadioGroup1, topStretch);
@@ -312,8 +313,9 @@ void TForm1::RecoverJournals() {
     if (report.recovered == 0 && report.keptDamaged.empty()) {
         return;
     }
-    QString message = QStringLiteral("前回保存されなかった変更を %1 件復元しました。"
-                                     "名簿ファイルには、閉じるときに保存します。")
+    QString message = QStringLiteral(
+                          "前回保存されなかった変更を %1 件復元しました。"
+                          "名簿ファイルには、閉じるときに保存します。")
                           .arg(report.recovered);
     for (const std::string& kept : report.keptDamaged) {
         message += QStringLiteral("\n記録の壊れていた部分は読まずに、%1 に残しました。")

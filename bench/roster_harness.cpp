@@ -1,7 +1,7 @@
 // Measures the real window with rosters of 10,000, 100,000 and 1,000,000 players, offscreen:
 // start-up until the window is shown, one recall as the user types a name, one calculation that
-// stores a new player (its change written and flushed to the recovery journal), the save at close, and the peak resident memory, compared with the same
-// program started without a roster file.
+// stores a new player (its change written and flushed to the recovery journal), the save at close,
+// and the peak resident memory, compared with the same program started without a roster file.
 //
 // Run without arguments it runs every size, each in a process of its own so that each peak is
 // clean, and prints a table; "--runs N" runs each size N times and takes the medians.
@@ -244,9 +244,10 @@ int MeasureOne(int argc, char* argv[], int size) {
     QApplication::processEvents();
     // Each store reached the journal on disk before the window showed it.
     const QStringList journals =
-        QDir(dir.path()).entryList({QStringLiteral(".tolvek.txt.journal-*")}, QDir::Hidden | QDir::Files);
-    std::ifstream journalFile(
-        QFile::encodeName(dir.filePath(journals.value(0))).toStdString(), std::ios::binary);
+        QDir(dir.path())
+            .entryList({QStringLiteral(".tolvek.txt.journal-*")}, QDir::Hidden | QDir::Files);
+    std::ifstream journalFile(QFile::encodeName(dir.filePath(journals.value(0))).toStdString(),
+                              std::ios::binary);
     const std::string journal((std::istreambuf_iterator<char>(journalFile)),
                               std::istreambuf_iterator<char>());
     if (journals.size() != 1 || tolvek::ReadJournal(journal).changes.size() != kStores) {

@@ -30,7 +30,8 @@ bool TryLock(int fd) {
 // True when the descriptor's file still has the name it was opened by: a holder that removed
 // the name before another program took the lock leaves that program a file nobody uses.
 bool StillNamed(int fd, const std::string& path) {
-    struct stat mine {}, named {};
+    struct stat mine {
+    }, named{};
     return ::fstat(fd, &mine) == 0 && mine.st_nlink > 0 && ::stat(path.c_str(), &named) == 0 &&
            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }

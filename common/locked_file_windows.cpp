@@ -31,8 +31,8 @@ std::intptr_t FromHandle(HANDLE handle) {
 // Every program opens these files sharing everything: the lock alone says who holds them.
 HANDLE Open(const std::string& path, DWORD disposition) {
     return CreateFileW(NativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       disposition, FILE_ATTRIBUTE_HIDDEN, nullptr);
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                       FILE_ATTRIBUTE_HIDDEN, nullptr);
 }
 
 bool TryLock(HANDLE handle) {

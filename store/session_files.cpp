@@ -15,8 +15,8 @@ namespace {
 constexpr DataFile kEveryFile[] = {DataFile::Roster, DataFile::Settings, DataFile::Template};
 
 // The hidden files beside the roster: ".tolvek.txt.lock", which a Tolvek holds while it saves
-// one of the three files (and removes afterwards where the system allows), and ".tolvek.txt.journal-<16 hexadecimal digits>", one
-// journal for each running Tolvek.
+// one of the three files (and removes afterwards where the system allows), and
+// ".tolvek.txt.journal-<16 hexadecimal digits>", one journal for each running Tolvek.
 constexpr std::string_view kLockSuffix = ".lock";
 constexpr std::string_view kJournalSuffix = ".journal-";
 // What a damaged journal leaves for the user, visible beside the roster:
@@ -135,10 +135,10 @@ void SessionFiles::Recover(LockedFile& journal, RecoveryReport& report) {
     if (contents.wholeUpTo < bytes.size()) {
         const std::string& path = journal.Path();
         const std::size_t digits = path.rfind(kJournalSuffix);
-        const std::string kept = paths_.roster + std::string(kDamagedSuffix) +
-                                 (digits == std::string::npos
-                                      ? RandomDigits()
-                                      : path.substr(digits + kJournalSuffix.size()));
+        const std::string kept =
+            paths_.roster + std::string(kDamagedSuffix) +
+            (digits == std::string::npos ? RandomDigits()
+                                         : path.substr(digits + kJournalSuffix.size()));
         ReplaceFileBytes(kept, std::string_view(bytes).substr(contents.wholeUpTo));
         report.keptDamaged.push_back(kept);
     }
@@ -174,9 +174,8 @@ std::optional<FileError> SessionFiles::JournalChanges() {
 }
 
 void SessionFiles::OpenJournal() {
-    journal_.emplace(
-        LockedFile::CreateNew(HiddenNameBeside(paths_.roster, std::string(kJournalSuffix) +
-                                                                  RandomDigits())));
+    journal_.emplace(LockedFile::CreateNew(
+        HiddenNameBeside(paths_.roster, std::string(kJournalSuffix) + RandomDigits())));
     rewriteJournal_ = true;  // the header goes with the first entries
 }
 

@@ -39,9 +39,9 @@ struct LoadReport {
 // What start-up found of the recovery journals that programs ended without their close left
 // beside the roster.
 struct RecoveryReport {
-    std::size_t recovered = 0;            // changes applied to the roster
+    std::size_t recovered = 0;             // changes applied to the roster
     std::vector<std::string> keptDamaged;  // where the damaged parts of journals were kept
-    std::optional<FileError> error;       // a journal found could not be read or taken over
+    std::optional<FileError> error;        // a journal found could not be read or taken over
 };
 
 // What one write at close did.

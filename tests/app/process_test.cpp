@@ -413,11 +413,13 @@ TEST_F(ProcessTest, ASaveWaitsForAnotherInstancesSaveToEnd) {
     a.Signal(SIGTERM);
     QElapsedTimer clock;
     clock.start();
-    while (QDir(dir_.path()).entryList({".tolvek.txt.*.tmp"}, QDir::Hidden | QDir::Files).isEmpty()) {
+    while (
+        QDir(dir_.path()).entryList({".tolvek.txt.*.tmp"}, QDir::Hidden | QDir::Files).isEmpty()) {
         ASSERT_LT(clock.elapsed(), kPatienceMs) << "the first instance never started its save";
     }
     a.Signal(SIGSTOP);
-    ASSERT_FALSE(QDir(dir_.path()).entryList({".tolvek.txt.*.tmp"}, QDir::Hidden | QDir::Files).isEmpty())
+    ASSERT_FALSE(
+        QDir(dir_.path()).entryList({".tolvek.txt.*.tmp"}, QDir::Hidden | QDir::Files).isEmpty())
         << "stopped while it writes";
     b.Signal(SIGTERM);
     const bool waited = b.StillRunningAfter(2000);

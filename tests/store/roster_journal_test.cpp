@@ -41,7 +41,9 @@ TEST(RosterJournalTest, GivesBackEveryChangeWritten) {
 }
 
 TEST(RosterJournalTest, RandomLinesComeBackByteForByte) {
-    test_support::RandomText randomText(2112, "ab=:\r\n \x83\\\x5B" "0123456789");
+    test_support::RandomText randomText(2112,
+                                        "ab=:\r\n \x83\\\x5B"
+                                        "0123456789");
     for (int round = 0; round < 200; ++round) {
         std::vector<RosterChange> changes;
         for (int i = 0; i < 5; ++i) {

@@ -501,21 +501,21 @@ TEST_F(SessionFilesTest, ReleaseLetsTheRosterGo) {
     EXPECT_EQ(files.RosterList(), nullptr);
 }
 
-// --- Saved changes and later edits ----------------------------------------------------------------
+// --- Saved changes and later edits
+// ----------------------------------------------------------------
 
 // After a save, the session's changes are in the file: a close put off then changes players
 // stored earlier in the same run exactly as it changes players the file held from the start,
 // even when another program has changed the file meanwhile.
 struct AfterSaveCase : test_support::NamedCase<AfterSaveCase> {
-    std::string start;                 // the file at start-up
-    std::vector<std::string> before;   // before the first save: "+line" stores, "-N" removes
-    std::string disk;                  // the file after another program changed it
-    std::vector<std::string> after;    // after it: "+line", "-N", "=N line" overwrites
-    std::string written;               // the file after the second save
+    std::string start;                // the file at start-up
+    std::vector<std::string> before;  // before the first save: "+line" stores, "-N" removes
+    std::string disk;                 // the file after another program changed it
+    std::vector<std::string> after;   // after it: "+line", "-N", "=N line" overwrites
+    std::string written;              // the file after the second save
 };
 
-class AfterSaveTest : public SessionFilesTest,
-                      public ::testing::WithParamInterface<AfterSaveCase> {
+class AfterSaveTest : public SessionFilesTest, public ::testing::WithParamInterface<AfterSaveCase> {
 protected:
     static void Run(Roster& roster, const std::vector<std::string>& script) {
         for (const std::string& step : script) {
@@ -546,31 +546,30 @@ TEST_P(AfterSaveTest, LaterChangesMergeLikeAnyOther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AfterSaveTest,
-    ::testing::Values(
-        AfterSaveCase{"AStoredPlayerDeletedAfterTheSave",
-                      "B=1 1 1 1 1\r\n",
-                      {"+P=1 3 3 3 3"},
-                      "B=1 1 1 1 1\r\nP=1 3 3 3 3\r\nQ=2 2 2 2 2\r\n",
-                      {"-1"},
-                      "B=1 1 1 1 1\r\nQ=2 2 2 2 2\r\n"},
-        AfterSaveCase{"AStoredPlayerOverwrittenAfterTheSave",
-                      "B=1 1 1 1 1\r\n",
-                      {"+P=1 3 3 3 3"},
-                      "B=1 1 1 1 1\r\nP=1 3 3 3 3\r\nQ=2 2 2 2 2\r\n",
-                      {"=1 P=4 9 9 9 9"},
-                      "B=1 1 1 1 1\r\nP=4 9 9 9 9\r\nQ=2 2 2 2 2\r\n"},
-        AfterSaveCase{"ARemovalSavedIsNotAppliedAgain",
-                      "A=1 1 1 1 1\r\nT=3\r\n",
-                      {"-0"},
-                      "A=1 1 1 1 1\r\nT=3\r\n",
-                      {},
-                      "A=1 1 1 1 1\r\nT=3\r\n"},
-        AfterSaveCase{"AStoreSavedIsNotAddedAgain",
-                      "A=1 1 1 1 1\r\n",
-                      {"+P=1 3 3 3 3"},
-                      "A=1 1 1 1 1\r\n",
-                      {},
-                      "A=1 1 1 1 1\r\n"}),
+    ::testing::Values(AfterSaveCase{"AStoredPlayerDeletedAfterTheSave",
+                                    "B=1 1 1 1 1\r\n",
+                                    {"+P=1 3 3 3 3"},
+                                    "B=1 1 1 1 1\r\nP=1 3 3 3 3\r\nQ=2 2 2 2 2\r\n",
+                                    {"-1"},
+                                    "B=1 1 1 1 1\r\nQ=2 2 2 2 2\r\n"},
+                      AfterSaveCase{"AStoredPlayerOverwrittenAfterTheSave",
+                                    "B=1 1 1 1 1\r\n",
+                                    {"+P=1 3 3 3 3"},
+                                    "B=1 1 1 1 1\r\nP=1 3 3 3 3\r\nQ=2 2 2 2 2\r\n",
+                                    {"=1 P=4 9 9 9 9"},
+                                    "B=1 1 1 1 1\r\nP=4 9 9 9 9\r\nQ=2 2 2 2 2\r\n"},
+                      AfterSaveCase{"ARemovalSavedIsNotAppliedAgain",
+                                    "A=1 1 1 1 1\r\nT=3\r\n",
+                                    {"-0"},
+                                    "A=1 1 1 1 1\r\nT=3\r\n",
+                                    {},
+                                    "A=1 1 1 1 1\r\nT=3\r\n"},
+                      AfterSaveCase{"AStoreSavedIsNotAddedAgain",
+                                    "A=1 1 1 1 1\r\n",
+                                    {"+P=1 3 3 3 3"},
+                                    "A=1 1 1 1 1\r\n",
+                                    {},
+                                    "A=1 1 1 1 1\r\n"}),
     test_support::RowName());
 
 // --- The save lock ----------------------------------------------------------------------------
@@ -676,21 +675,23 @@ TEST_F(JournalTest, TheJournalOfARunningProgramIsLeftAlone) {
     SessionFiles second = Start();
     EXPECT_EQ(second.RecoverJournals().recovered, 0u);
     EXPECT_EQ(second.RosterList()->Text(), BuiltInRoster().Text());
-    EXPECT_EQ(Journals(), std::set<std::string>{fs::path(running.JournalPath()).filename().string()});
+    EXPECT_EQ(Journals(),
+              std::set<std::string>{fs::path(running.JournalPath()).filename().string()});
 }
 
 TEST_F(JournalTest, ADamagedJournalGivesItsWholeEntriesAndKeepsTheRestForTheUser) {
     const std::string rest = "store 11 0 0badc0de:X=1 1 1 1 1\r\nstray bytes";
-    const std::string journal = std::string(kJournalHeader) +
-                                JournalEntries(std::vector<RosterChange>{
-                                    {RosterChange::Kind::Store, "P=1 3 3 3 3", {}}}) +
-                                rest;
+    const std::string journal =
+        std::string(kJournalHeader) +
+        JournalEntries(std::vector<RosterChange>{{RosterChange::Kind::Store, "P=1 3 3 3 3", {}}}) +
+        rest;
     ASSERT_TRUE(WriteBytes(dir_.File(".play.txt.journal-00000000000000ab"), journal));
     SessionFiles next = Start();
     const RecoveryReport report = next.RecoverJournals();
     EXPECT_EQ(report.recovered, 1u);
     EXPECT_EQ(next.RosterList()->Text(), BuiltInRoster().Text() + "P=1 3 3 3 3\r\n");
-    ASSERT_EQ(report.keptDamaged, std::vector{dir_.File("play.txt.damaged-journal-00000000000000ab")});
+    ASSERT_EQ(report.keptDamaged,
+              std::vector{dir_.File("play.txt.damaged-journal-00000000000000ab")});
     EXPECT_EQ(ReadBytes(report.keptDamaged[0]), rest);
     EXPECT_FALSE(fs::exists(dir_.File(".play.txt.journal-00000000000000ab")));
 }
