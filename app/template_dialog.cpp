@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,6 +40,32 @@ QString EditableText(const TStringList& lines) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return text;
 }
+
+// Enter in the placeholder list inserts the current placeholder. A list passes Enter on to
+// its dialog, whose default button is OK: the template would be saved and the editor closed.
+class EnterInsertsPlaceholder : public QObject {
+public:
+    EnterInsertsPlaceholder(QListWidget* list, std::function<void()> insert)
+        : QObject(list), insert_(std::move(insert)) {
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return QObject::eventFilter(watched, event);
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+            return QObject::eventFilter(watched, event);
+        }
+        insert_();
+        return true;
+    }
+
+private:
+    std::function<void()> insert_;
+};
 
 }  // namespace
 
@@ -105,11 +132,13 @@ TemplateDialog::TemplateDialog(const TStringList& lines, Fill fill, Save save, Q
     connect(Editor, &QPlainTextEdit::textChanged, this, &TemplateDialog::ShowPreview);
     connect(Placeholders, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { InsertPlaceholder(item->text()); });
-    connect(insert, &QPushButton::clicked, this, [this] {
+    const auto insertCurrent = [this] {
         if (QListWidgetItem* item = Placeholders->currentItem()) {
             InsertPlaceholder(item->text());
         }
-    });
+    };
+    connect(insert, &QPushButton::clicked, this, insertCurrent);
+    new EnterInsertsPlaceholder(Placeholders, insertCurrent);
     connect(buttons, &QDialogButtonBox::accepted, this, &TemplateDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TemplateDialog::reject);
     ShowPreview();
