@@ -9,8 +9,10 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QValidator>
 
 #include "app/cp932.h"
+#include "calc/number_text.h"
 
 namespace tolvek {
 
@@ -113,7 +115,24 @@ protected:
     }
 };
 
+// The line edit hands every change, typed, pasted, dropped or set, to its validator, and takes
+// the text the validator gives back, with the cursor where it was: each character replaced
+// keeps its length.
+class HalfWidthDigits : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override {
+        input = QString::fromStdU16String(WithHalfWidthDigits(input.toStdU16String()));
+        return Acceptable;
+    }
+};
+
 }  // namespace
+
+void MakeDigitsHalfWidth(QLineEdit* box) {
+    box->setValidator(new HalfWidthDigits(box));
+}
 
 void TakeNoInputMethodText(QLineEdit* box) {
     box->setAttribute(Qt::WA_InputMethodEnabled, false);

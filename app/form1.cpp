@@ -187,9 +187,11 @@ void TForm1::CreateControls() {
     // The totals are written by the program; the user may click into them but Tab passes by.
     Edit0->setFocusPolicy(Qt::ClickFocus);
     Edit00->setFocusPolicy(Qt::ClickFocus);
-    // Digits typed with the input method on would arrive full-width, which no box reads.
+    // Digits typed with the input method on, or copied from Japanese text, may be full-width,
+    // which no box reads.
     for (QLineEdit* box : {Edit0, Edit00, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}) {
         TakeNoInputMethodText(box);
+        MakeDigitsHalfWidth(box);
     }
 }
 
