@@ -69,12 +69,14 @@ private:
 
 }  // namespace
 
-std::optional<QString> FirstCharacterNotSaveable(const QString& text) {
+std::optional<UnsaveableCharacter> FirstCharacterNotSaveable(const QString& text) {
+    int position = 0;
     for (const char32_t code : text.toUcs4()) {
         const QString character = QString::fromUcs4(&code, 1);
         if (code == 0 || (code != U'?' && ToCp932(character) == "?")) {
-            return character;
+            return UnsaveableCharacter{character, position};
         }
+        position += static_cast<int>(character.size());
     }
     return std::nullopt;
 }
@@ -163,16 +165,30 @@ void TemplateDialog::InsertPlaceholder(const QString& placeholder) {
     Editor->setFocus();
 }
 
+void TemplateDialog::WarnNotSaveable(const UnsaveableCharacter& found) {
+    // Saved, it would become "?": the user corrects it first.
+    const QString& character = found.character;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvek"),
+                    QStringLiteral("「%1」は Shift-JIS で保存できません。\n"
+                                   "この文字を直してから OK を押してください。")
+                        .arg(character == QChar(0) ? QStringLiteral("NUL") : character),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    // The character selected where the keyboard is: typing replaces it, and a screen reader
+    // reads what is to be corrected.
+    QTextCursor cursor = Editor->textCursor();
+    cursor.setPosition(found.position);
+    cursor.setPosition(found.position + static_cast<int>(character.size()),
+                       QTextCursor::KeepAnchor);
+    Editor->setTextCursor(cursor);
+    Editor->setFocus();
+}
+
 void TemplateDialog::accept() {
-    if (const std::optional<QString> character = FirstCharacterNotSaveable(Editor->toPlainText())) {
-        // Saved, it would become "?": the user corrects it first.
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvek"),
-                        QStringLiteral("「%1」は Shift-JIS で保存できません。\n"
-                                       "この文字を直してから OK を押してください。")
-                            .arg(*character == QChar(0) ? QStringLiteral("NUL") : *character),
-                        QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+    if (const std::optional<UnsaveableCharacter> found =
+            FirstCharacterNotSaveable(Editor->toPlainText())) {
+        WarnNotSaveable(*found);
         return;
     }
     if (save_(Lines())) {

@@ -238,6 +238,24 @@ TEST_F(TemplateDialogTest, ACharacterShiftJisCannotHoldIsNamedAndTheTextKept) {
     EXPECT_EQ(ReadFile(TemplatePath()), "[name] \x81\x60\r\n");
 }
 
+// After the warning the user corrects the character: it is selected in the text, which has
+// the keyboard, so typing replaces it and a screen reader reads it.
+TEST_F(TemplateDialogTest, TheCharacterShiftJisCannotHoldIsSelectedAfterTheWarning) {
+    Open();
+    dialogs_->Expect("OK");
+    EditTemplate([this](TemplateDialog& dialog) {
+        dialog.Editor->setPlainText(QStringLiteral("[name]\n～ 😀 한"));
+        Press(dialog, QDialogButtonBox::Ok);
+        ASSERT_EQ(dialogs_->Seen().size(), 1u);
+        ASSERT_TRUE(dialog.isVisible());
+        const QTextCursor cursor = dialog.Editor->textCursor();
+        EXPECT_EQ(cursor.selectedText(), QStringLiteral("😀"));
+        EXPECT_EQ(cursor.selectionStart(), 9);
+        EXPECT_EQ(dialog.focusWidget(), dialog.Editor) << "the text has the keyboard";
+        Press(dialog, QDialogButtonBox::Cancel);
+    });
+}
+
 TEST_F(TemplateDialogTest, AnUnreadableFileIsOverwrittenOnlyWhenTheUserConfirms) {
     const std::string mine = Sjis(QStringLiteral("[name] だけ\r\n"));
     WriteFile(TemplatePath(), mine);
