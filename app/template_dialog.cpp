@@ -161,8 +161,9 @@ void TemplateDialog::ShowPreview() {
 }
 
 void TemplateDialog::InsertPlaceholder(const QString& placeholder) {
-    Editor->insertPlainText(placeholder);
+    // Focus first: a screen reader speaks a text change of the focused control only.
     Editor->setFocus();
+    Editor->insertPlainText(placeholder);
 }
 
 void TemplateDialog::WarnNotSaveable(const UnsaveableCharacter& found) {

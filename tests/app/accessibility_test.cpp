@@ -9,7 +9,9 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 
 #include "app/accessibility.h"
 #include "app/controls.h"
+#include "app/template_dialog.h"
 #include "form_fixture.h"
 
 namespace tolvek::testing {
@@ -49,6 +52,7 @@ struct SeenEvent {
     QObject* object;
     QString name;
     QAccessible::Role role;
+    QObject* parent;  // the object of the accessible's parent, as a screen reader finds it
 };
 
 // Records every accessibility event while it exists, as a screen reader's bridge receives them.
@@ -76,6 +80,17 @@ public:
         return found;
     }
     void Clear() { events_.clear(); }
+    const std::vector<SeenEvent>& All() const { return events_; }
+    // What the notifications said, in order: what a screen reader speaks without a focus change.
+    QStringList Announcements() const {
+        QStringList said;
+        for (const SeenEvent& event : Of(QAccessible::ObjectShow)) {
+            if (event.role == QAccessible::Notification) {
+                said << event.name;
+            }
+        }
+        return said;
+    }
 
 private:
     static QPlatformAccessibility* Platform() {
@@ -83,9 +98,11 @@ private:
     }
     static void Record(QAccessibleEvent* event) {
         QAccessibleInterface* accessible = event->accessibleInterface();
+        QAccessibleInterface* parent = accessible ? accessible->parent() : nullptr;
         instance_->events_.push_back({event->type(), event->object(),
                                       accessible ? accessible->text(QAccessible::Name) : QString(),
-                                      accessible ? accessible->role() : QAccessible::NoRole});
+                                      accessible ? accessible->role() : QAccessible::NoRole,
+                                      parent ? parent->object() : nullptr});
     }
     static inline EventRecorder* instance_ = nullptr;
     QAccessible::UpdateHandler previous_ = nullptr;
@@ -312,6 +329,57 @@ TEST_F(AccessibilityTest, AnnouncerTakesNoSpaceAndIsSilentUntilTheFirstReport) {
     for (const SeenEvent& event : recorder.Of(QAccessible::ObjectShow)) {
         EXPECT_NE(event.role, QAccessible::Notification) << "showing the window announces nothing";
     }
+}
+
+// Screen readers speak a text change of the focused control; the focus must be in the text
+// before the placeholder goes in, or the insertion is not spoken.
+TEST_F(AccessibilityTest, APlaceholderGoesInAfterTheFocusMovedToTheText) {
+    TemplateDialog dialog(
+        TStringList(), [](std::string_view) { return std::string(); },
+        [](const TStringList&) { return true; }, nullptr);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EventRecorder recorder;
+    const auto insertAndCheckOrder = [&](const std::function<void()>& insert) {
+        recorder.Clear();
+        insert();
+        int focusAt = -1;
+        int insertAt = -1;
+        const std::vector<SeenEvent>& events = recorder.All();
+        for (int i = 0; i < static_cast<int>(events.size()); ++i) {
+            if (events[i].object != dialog.Editor) {
+                continue;
+            }
+            if (events[i].type == QAccessible::Focus && focusAt < 0) {
+                focusAt = i;
+            }
+            if (events[i].type == QAccessible::TextInserted && insertAt < 0) {
+                insertAt = i;
+            }
+        }
+        ASSERT_GE(focusAt, 0) << "the focus moves to the text";
+        ASSERT_GE(insertAt, 0) << "the placeholder is inserted";
+        EXPECT_LT(focusAt, insertAt) << "the focus first, then the insertion";
+    };
+    // Each time from the list, where the user chooses the placeholder.
+    dialog.Placeholders->setCurrentRow(2);
+    dialog.Placeholders->setFocus();
+    insertAndCheckOrder([&] {
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Insert")),
+                          Qt::LeftButton);
+    });
+    dialog.Placeholders->setFocus();
+    insertAndCheckOrder([&] {
+        // A button's mnemonic clicks it a moment later, as the button is seen pressed.
+        const QString before = dialog.Editor->toPlainText();
+        QTest::keyClick(dialog.Placeholders, Qt::Key_I, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.Editor->toPlainText() != before; }));
+    });
+    dialog.Placeholders->setFocus();
+    insertAndCheckOrder([&] { QTest::keyClick(dialog.Placeholders, Qt::Key_Return); });
+    EXPECT_EQ(dialog.Editor->toPlainText(), QStringLiteral("[bat][bat][bat]"));
+    dialog.reject();
 }
 
 TEST(ReportAnnouncementTest, SaysWhatHappenedThenTheReportLines) {
