@@ -197,17 +197,18 @@ void TForm1::CreateControls() {
 
 void TForm1::DescribeForAccessibility() {
     // Each number box is announced by its caption; the captions are one character (and two
-    // pairs are alike), so the caption and its box both carry the meaning spelled out.
+    // pairs are alike), so the caption and its box both carry the meaning spelled out, in
+    // words only: speech spells out brackets and plus signs.
     const std::tuple<QLabel*, QLineEdit*, QString> captioned[] = {
-        {Label1, Edit1, QStringLiteral("打 (打撃の回数)")},
-        {Label2, Edit2, QStringLiteral("走 (走塁の回数)")},
-        {Label3, Edit3, QStringLiteral("守 (守備の回数)")},
-        {Label0, Edit0, QStringLiteral("計 (回数の合計 + 1)")},
-        {Label4, Edit4, QStringLiteral("ミ (ミート)")},
-        {Label5, Edit5, QStringLiteral("パ (パワー)")},
-        {Label6, Edit6, QStringLiteral("走 (走力)")},
-        {Label7, Edit7, QStringLiteral("守 (守備力)")},
-        {Label00, Edit00, QStringLiteral("計 (能力の合計)")}};
+        {Label1, Edit1, QStringLiteral("打、打撃の回数")},
+        {Label2, Edit2, QStringLiteral("走、走塁の回数")},
+        {Label3, Edit3, QStringLiteral("守、守備の回数")},
+        {Label0, Edit0, QStringLiteral("計、回数の合計に1を足した数")},
+        {Label4, Edit4, QStringLiteral("ミ、ミート")},
+        {Label5, Edit5, QStringLiteral("パ、パワー")},
+        {Label6, Edit6, QStringLiteral("走、走力")},
+        {Label7, Edit7, QStringLiteral("守、守備力")},
+        {Label00, Edit00, QStringLiteral("計、能力の合計")}};
     for (const auto& [label, box, name] : captioned) {
         label->setBuddy(box);
         NameCaptionedBox(label, box, name);

@@ -331,6 +331,24 @@ TEST_F(AccessibilityTest, AnnouncerTakesNoSpaceAndIsSilentUntilTheFirstReport) {
     }
 }
 
+// Speech spells out brackets and plus signs ("left paren", "plus").
+TEST_F(AccessibilityTest, NamesHoldNoSignsThatSpeechSpellsOut) {
+    Open();
+    for (QWidget* widget : form_->findChildren<QWidget*>()) {
+        const QString name = Text(widget, QAccessible::Name);
+        for (const QChar sign : QStringLiteral("()（）[]+＋")) {
+            EXPECT_FALSE(name.contains(sign))
+                << widget->objectName().toStdString() << ": " << name.toStdString();
+        }
+    }
+    // Each box is still spoken by its caption first, then what the caption stands for.
+    for (QLineEdit* box : NumberBoxes()) {
+        const QString spoken = SpokenName(box);
+        EXPECT_EQ(spoken.mid(1, 1), QStringLiteral("、")) << spoken.toStdString();
+        EXPECT_GT(spoken.size(), 2) << spoken.toStdString();
+    }
+}
+
 // Screen readers speak a text change of the focused control; the focus must be in the text
 // before the placeholder goes in, or the insertion is not spoken.
 TEST_F(AccessibilityTest, APlaceholderGoesInAfterTheFocusMovedToTheText) {
