@@ -214,4 +214,27 @@ QString ReportAnnouncement(const QString& report) {
     return QStringLiteral("計算しました。\n") + lines.trimmed();
 }
 
+QString RecallAnnouncement(const QString& name, const QString& typeName,
+                           const QStringList& abilities) {
+    const QString kAbilityNames[] = {QStringLiteral("ミート"), QStringLiteral("パワー"),
+                                     QStringLiteral("走力"), QStringLiteral("守備力")};
+    QStringList parts{typeName};
+    for (qsizetype i = 0; i < abilities.size() && i < 4; ++i) {
+        parts << kAbilityNames[i] + QLatin1Char(' ') + abilities[i];
+    }
+    return QStringLiteral("「%1」を呼び出しました。").arg(name) + parts.join(QStringLiteral("、"));
+}
+
+QString ClearAnnouncement() {
+    return QStringLiteral("クリアしました。");
+}
+
+QString DeleteAnnouncement(const QString& name) {
+    return QStringLiteral("「%1」を名簿から削除しました。").arg(name);
+}
+
+QString OverwriteAnnouncement(const QString& name) {
+    return QStringLiteral("「%1」の能力を上書き保存しました。").arg(name);
+}
+
 }  // namespace tolvek

@@ -54,4 +54,13 @@ public:
 // that says what happened.
 QString ReportAnnouncement(const QString& report);
 
+// What is announced after the other commands: the result, since the focus stays where it was.
+// A recall names the player, the type and the four abilities now in the boxes (meet, power,
+// run, defense).
+QString RecallAnnouncement(const QString& name, const QString& typeName,
+                           const QStringList& abilities);
+QString ClearAnnouncement();
+QString DeleteAnnouncement(const QString& name);
+QString OverwriteAnnouncement(const QString& name);
+
 }  // namespace tolvek

@@ -496,7 +496,10 @@ void TForm1::Calculate() {
                   RadioGroup1->ItemIndex(), inputs);
     const std::string report = FillTemplate(TemplateList().Text(), values);
     Memo1->AppendAndShowEnd(report);
-    announcer_->Announce(ReportAnnouncement(FromCp932(report)));
+    // In the focused output box a screen reader speaks the appended text itself.
+    if (!Memo1->hasFocus()) {
+        announcer_->Announce(ReportAnnouncement(FromCp932(report)));
+    }
 
     StorePlayer();
 }
@@ -529,6 +532,9 @@ void TForm1::ComboBox1Change() {
     SetText(Edit5, player.power);
     SetText(Edit6, player.run);
     SetText(Edit7, player.defense);
+    announcer_->Announce(RecallAnnouncement(
+        FromCp932(ComboBox1->Text()), FromCp932(PlayerTypeAt(RadioGroup1->ItemIndex()).reportName),
+        {Edit4->text(), Edit5->text(), Edit6->text(), Edit7->text()}));
 }
 
 void TForm1::Edit1Change() {
@@ -550,6 +556,7 @@ void TForm1::ClearC1Click() {
     // The selector keeps its list: only the selection and the text are reset.
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->SetText(kSelectorPlaceholder);
+    announcer_->Announce(ClearAnnouncement());
 }
 
 void TForm1::Memo1KeyDown(int& key, Qt::KeyboardModifiers shift) {

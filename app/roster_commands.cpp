@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <functional>
 
+#include "app/accessibility.h"
 #include "app/context_menu_keys.h"
 #include "app/controls.h"
 #include "app/cp932.h"
@@ -105,6 +106,7 @@ void TForm1::DeletePlayer() {
         ComboBox1->setCurrentIndex(-1);
         ComboBox1->setEditText(text);
     }
+    announcer_->Announce(DeleteAnnouncement(text));
 }
 
 void TForm1::OverwritePlayer() {
@@ -123,6 +125,7 @@ void TForm1::OverwritePlayer() {
     if (DisplayName(before) != DisplayName(Players().Line(*line))) {
         ListRoster();
     }
+    announcer_->Announce(OverwriteAnnouncement(ComboBox1->currentText()));
 }
 
 }  // namespace tolvek

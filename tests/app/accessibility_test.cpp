@@ -400,6 +400,80 @@ TEST_F(AccessibilityTest, APlaceholderGoesInAfterTheFocusMovedToTheText) {
     dialog.reject();
 }
 
+// With the focus in the output box, the report's insertion is spoken as the box's text change;
+// a notification on top of it would say the report twice.
+TEST_F(AccessibilityTest, AReportIsSpokenOnceWhenTheOutputBoxHasTheFocus) {
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    Type(form_->Edit1, "10");
+    form_->Memo1->setFocus();
+    EventRecorder recorder;
+    QTest::keyClick(form_.get(), Qt::Key_R, Qt::AltModifier);
+    ASSERT_FALSE(MemoText().isEmpty());
+    int spoken = recorder.Announcements().size();
+    for (const SeenEvent& event : recorder.Of(QAccessible::TextInserted)) {
+        spoken += event.object == QApplication::focusWidget() ? 1 : 0;
+    }
+    EXPECT_EQ(spoken, 1);
+    EXPECT_EQ(QApplication::focusWidget(), form_->Memo1);
+}
+
+// What each command gives a screen reader to speak, and nothing more.
+TEST_F(AccessibilityTest, RecallClearDeleteAndOverwriteAreAnnounced) {
+    WriteFile(RosterPath(), "pitcher=5 1 2 3 4\r\n");
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    EventRecorder recorder;
+
+    RecallPitcher();
+    QStringList said = recorder.Announcements();
+    ASSERT_EQ(said.size(), 1) << said.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(said[0], QStringLiteral(
+                           "「pitcher」を呼び出しました。投手、ミート 1、パワー 2、走力 3、守備力 4"));
+
+    recorder.Clear();
+    Type(form_->Edit4, "70");
+    form_->ComboBox1->setFocus();
+    QMenu* menu = nullptr;
+    QTest::keyClick(form_->ComboBox1->lineEdit(), Qt::Key_F10, Qt::ShiftModifier);
+    menu = ShownPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_U);
+    EXPECT_EQ(recorder.Announcements(),
+              QStringList{QStringLiteral("「pitcher」の能力を上書き保存しました。")});
+
+    recorder.Clear();
+    dialogs_->Expect(QStringLiteral("はい"));
+    QTest::keyClick(form_->ComboBox1->lineEdit(), Qt::Key_F10, Qt::ShiftModifier);
+    menu = ShownPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_D);
+    ASSERT_EQ(dialogs_->Seen().size(), 1u);
+    EXPECT_EQ(recorder.Announcements(),
+              QStringList{QStringLiteral("「pitcher」を名簿から削除しました。")});
+
+    recorder.Clear();
+    QApplication::setActiveWindow(form_.get());  // back from the question
+    QTest::keyClick(form_.get(), Qt::Key_C, Qt::AltModifier);
+    ASSERT_EQ(form_->ComboBox1->currentText(), QStringLiteral("選手選択"));
+    EXPECT_EQ(recorder.Announcements(), QStringList{QStringLiteral("クリアしました。")});
+}
+
+TEST_F(AccessibilityTest, DeclinedDeletionAnnouncesNothing) {
+    WriteFile(RosterPath(), "pitcher=5 1 2 3 4\r\n");
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    RecallPitcher();
+    EventRecorder recorder;
+    dialogs_->Expect(QStringLiteral("いいえ"));
+    QTest::keyClick(form_->ComboBox1->lineEdit(), Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = ShownPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_D);
+    ASSERT_EQ(dialogs_->Seen().size(), 1u);
+    EXPECT_TRUE(recorder.Announcements().isEmpty());
+}
+
 TEST(ReportAnnouncementTest, SaysWhatHappenedThenTheReportLines) {
     EXPECT_EQ(ReportAnnouncement(QStringLiteral("a b\r\nc\r\n")),
               QStringLiteral("計算しました。\na b\nc"));
