@@ -72,14 +72,14 @@ void TForm1::ShowSelectorMenu(const QPoint& position) {
     QLineEdit* text = ComboBox1->lineEdit();
     QMenu* menu = text->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* firstEditingItem = menu->actions().value(0);
-    menu->insertAction(firstEditingItem, DeletePlayerD1);
-    menu->insertAction(firstEditingItem, OverwriteU1);
-    menu->insertSeparator(firstEditingItem);
-    KeepMnemonicsOf(menu, {DeletePlayerD1, OverwriteU1});  // Undo's U is 能力を上書き保存's
     const bool stored = SelectedPlayer().has_value();
     DeletePlayerD1->setEnabled(stored);
     OverwriteU1->setEnabled(stored);
+    QAction* firstEditingItem = menu->actions().value(0);
+    QAction* deleteItem = AddCommandItem(menu, firstEditingItem, DeletePlayerD1);
+    QAction* overwriteItem = AddCommandItem(menu, firstEditingItem, OverwriteU1);
+    menu->insertSeparator(firstEditingItem);
+    KeepMnemonicsOf(menu, {deleteItem, overwriteItem});  // Undo's U is 能力を上書き保存's
     menu->popup(text->mapToGlobal(position));
 }
 

@@ -216,8 +216,8 @@ void TForm1::ShowMemoMenu(const QPoint& position) {
     QMenu* menu = Memo1->createStandardContextMenu(position);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
-    menu->addAction(EditTemplateT1);
-    KeepMnemonicsOf(menu, {EditTemplateT1});  // Cut's T is テンプレートを編集's
+    QAction* editItem = AddCommandItem(menu, nullptr, EditTemplateT1);
+    KeepMnemonicsOf(menu, {editItem});  // Cut's T is テンプレートを編集's
     menu->popup(Memo1->viewport()->mapToGlobal(position));
 }
 

@@ -349,6 +349,108 @@ TEST_F(AccessibilityTest, NamesHoldNoSignsThatSpeechSpellsOut) {
     }
 }
 
+// Recorded while the menu is open: where a screen reader is told the keyboard is, and whether
+// that item belongs to the menu on the screen.
+struct MenuOpening {
+    QMenu* menu = nullptr;
+    std::vector<SeenEvent> focus;
+};
+
+class ContextMenuSpeechTest : public AccessibilityTest {
+protected:
+    static constexpr char kRoster[] = "pitcher=5 1 2 3 4\r\n";
+
+    // Opens the selector's or the output box's menu with Shift+F10, with `recorder` listening.
+    MenuOpening OpenByKey(QWidget* widget, EventRecorder& recorder) {
+        widget->setFocus();
+        recorder.Clear();
+        QTest::keyClick(widget, Qt::Key_F10, Qt::ShiftModifier);
+        MenuOpening opening;
+        opening.menu = ShownPopupMenu();
+        opening.focus = recorder.Of(QAccessible::Focus);
+        return opening;
+    }
+
+    static QAction* Item(QMenu* menu, const QString& caption) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == caption) {
+                return action;
+            }
+        }
+        ADD_FAILURE() << "no item " << caption.toStdString();
+        return nullptr;
+    }
+
+    static void CloseMenu(QMenu* menu) {
+        menu->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+};
+
+// Qt keeps one accessible object per action, tied to the menu it was first shown in; an item
+// whose accessible object belongs to a closed menu is not spoken.
+TEST_F(ContextMenuSpeechTest, EachCommandIsToldAsAnItemOfTheMenuOnTheScreenEveryTime) {
+    WriteFile(RosterPath(), kRoster);
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    RecallPitcher();
+    EventRecorder recorder;
+    const std::pair<QWidget*, QString> commands[] = {
+        {form_->ComboBox1->lineEdit(), QStringLiteral("選手を削除(&D)")},
+        {form_->ComboBox1->lineEdit(), QStringLiteral("能力を上書き保存(&U)")},
+        {form_->Memo1, QStringLiteral("テンプレートを編集(&T)...")}};
+    for (const auto& [widget, caption] : commands) {
+        for (int opening = 1; opening <= 3; ++opening) {
+            SCOPED_TRACE(caption.toStdString() + " opening " + std::to_string(opening));
+            QMenu* menu = OpenByKey(widget, recorder).menu;
+            ASSERT_NE(menu, nullptr);
+            recorder.Clear();
+            QAction* item = Item(menu, caption);
+            ASSERT_NE(item, nullptr);
+            menu->setActiveAction(item);
+            const std::vector<SeenEvent> focus = recorder.Of(QAccessible::Focus);
+            ASSERT_FALSE(focus.empty());
+            EXPECT_EQ(focus.back().role, QAccessible::MenuItem);
+            EXPECT_EQ(focus.back().parent, menu) << "told as an item of the menu shown";
+            CloseMenu(menu);
+        }
+    }
+}
+
+TEST_F(ContextMenuSpeechTest, AMenuOpenedFromTheKeyboardStandsOnItsFirstEnabledItem) {
+    WriteFile(RosterPath(), kRoster);
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    EventRecorder recorder;
+    // The selector's commands are disabled while it names no stored player, then enabled.
+    for (const bool recalled : {false, true}) {
+        if (recalled) {
+            RecallPitcher();
+        }
+        for (QWidget* widget : {static_cast<QWidget*>(form_->ComboBox1->lineEdit()),
+                                static_cast<QWidget*>(form_->Memo1)}) {
+            SCOPED_TRACE(widget->objectName().toStdString() + (recalled ? " recalled" : ""));
+            const MenuOpening opened = OpenByKey(widget, recorder);
+            ASSERT_NE(opened.menu, nullptr);
+            QAction* first = nullptr;
+            for (QAction* action : opened.menu->actions()) {
+                if (!action->isSeparator() && action->isEnabled() && action->isVisible()) {
+                    first = action;
+                    break;
+                }
+            }
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(opened.menu->activeAction(), first);
+            ASSERT_FALSE(opened.focus.empty()) << "told at once";
+            EXPECT_EQ(opened.focus.back().object, opened.menu);
+            EXPECT_EQ(opened.focus.back().role, QAccessible::MenuItem);
+            EXPECT_EQ(opened.focus.back().name, QString(first->text()).remove(QLatin1Char('&')))
+                << "the item itself is told";
+            CloseMenu(opened.menu);
+        }
+    }
+}
+
 // Screen readers speak a text change of the focused control; the focus must be in the text
 // before the placeholder goes in, or the insertion is not spoken.
 TEST_F(AccessibilityTest, APlaceholderGoesInAfterTheFocusMovedToTheText) {
