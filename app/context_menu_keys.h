@@ -84,8 +84,16 @@ inline QAction* AddCommandItem(QMenu* menu, QAction* before, QAction* command) {
     return item;
 }
 
-// `text` without its mnemonic marker (the first "&" that is not part of a literal "&&").
+// `text` without its mnemonic marker (the first "&" that is not part of a literal "&&"). A
+// Japanese text names its letter in brackets after the words, "切り取り(&T)": the bracketed
+// letter goes too, since without its underline it would only mislead.
 inline QString WithoutMnemonic(QString text) {
+    for (qsizetype i = 0; i + 3 < text.size(); ++i) {
+        if (text[i] == QLatin1Char('(') && text[i + 1] == QLatin1Char('&') &&
+            text[i + 2] != QLatin1Char('&') && text[i + 3] == QLatin1Char(')')) {
+            return text.remove(i, 4);
+        }
+    }
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != QLatin1Char('&')) {
             continue;

@@ -15,9 +15,11 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSet>
 #include <QtTest/QTest>
+#include <memory>
 #include <vector>
 
 #include "app/accessibility.h"
@@ -574,6 +576,51 @@ TEST_F(AccessibilityTest, DeclinedDeletionAnnouncesNothing) {
     QTest::keyClick(menu, Qt::Key_D);
     ASSERT_EQ(dialogs_->Seen().size(), 1u);
     EXPECT_TRUE(recorder.Announcements().isEmpty());
+}
+
+// Qt's own menu texts are spoken as they are written: Japanese, like the rest of the window.
+// Each letter still belongs to one item, and a letter taken from a Qt item goes with its
+// brackets.
+TEST_F(ContextMenuSpeechTest, QtsOwnItemsAreJapaneseAndEachLetterRunsOneItem) {
+    WriteFile(RosterPath(), kRoster);
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    std::unique_ptr<QMenu> numberBoxMenu(form_->Edit1->createStandardContextMenu());
+    QStringList numberBoxItems;
+    for (const QAction* action : numberBoxMenu->actions()) {
+        numberBoxItems << action->text();
+    }
+    EXPECT_TRUE(numberBoxItems.join(QLatin1Char('|')).contains(QStringLiteral("コピー")))
+        << numberBoxItems.join(QLatin1Char('|')).toStdString();
+
+    RecallPitcher();
+    EventRecorder recorder;
+    for (QWidget* widget : {static_cast<QWidget*>(form_->ComboBox1->lineEdit()),
+                            static_cast<QWidget*>(form_->Memo1)}) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        QMenu* menu = OpenByKey(widget, recorder).menu;
+        ASSERT_NE(menu, nullptr);
+        QList<QKeySequence> letters;
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            EXPECT_FALSE(action->text().contains(QStringLiteral("&Copy")) ||
+                         action->text().contains(QStringLiteral("Paste")))
+                << action->text().toStdString();
+            const QKeySequence letter = QKeySequence::mnemonic(action->text());
+            if (!letter.isEmpty()) {
+                EXPECT_FALSE(letters.contains(letter)) << action->text().toStdString();
+                letters << letter;
+            } else {
+                // No letter in brackets is left without its underline: "切り取り(T)".
+                static const QRegularExpression bracketedLetter(QStringLiteral("\\([A-Z]\\)"));
+                EXPECT_FALSE(action->text().contains(bracketedLetter))
+                    << action->text().toStdString();
+            }
+        }
+        CloseMenu(menu);
+    }
 }
 
 TEST(ReportAnnouncementTest, SaysWhatHappenedThenTheReportLines) {
