@@ -37,7 +37,8 @@ void KeepSelectorName(TComboBox* selector, const QString& name);
 void ReportFocusAfterMenuCommands(QMenuBar* menu);
 
 // While `window` lives, keeps a chord with Alt (Alt+R, Alt+1, ...) from leaving the keyboard in
-// the menu bar when a screen reader listens to the keys (see IgnoreRepeatedAltPress in the .cpp).
+// the menu bar when a screen reader listens to the keys (see IgnoreRepeatedAltPress in the .cpp)
+// or while an input method composes (KeepAltWhileComposing).
 void KeepAltChordsOutOfTheMenuBar(QWidget* window);
 
 // An invisible notification that assistive technology speaks whenever it is given a message.
