@@ -4,10 +4,12 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QRadioButton>
 
 #include "app/controls.h"
@@ -150,6 +152,37 @@ protected:
     }
 };
 
+// While an input method composes (さとう not yet committed), a chord such as Alt+R reaches the
+// program as Alt alone: the input method keeps the letter. The menu bar would then take the
+// keyboard when Alt is released, and its items are commands that the next letter runs (x
+// would close the window). Alt going down while the focused control composes goes no further
+// to the menu bar; the composition stays as it is. (Committing it there was tried: ibus with
+// Mozc then commits the text a second time on its own, and fcitx5 still keeps the letter.)
+class KeepAltWhileComposing : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::InputMethod) {
+            const bool composes =
+                !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+            composing_ = composes ? watched : nullptr;
+        } else if (event->type() == QEvent::FocusOut && watched == composing_) {
+            composing_ = nullptr;  // Qt ends the composition when the focus leaves
+        } else if (event->type() == QEvent::ShortcutOverride && composing_ == watched &&
+                   watched == QApplication::focusWidget() &&
+                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
+            event->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QObject> composing_;  // the control that shows a composition, if any
+};
+
 void SendFocusEvent() {
     if (QWidget* focus = QApplication::focusWidget()) {
         QAccessibleEvent event(focus, QAccessible::Focus);
@@ -187,6 +220,7 @@ void ReportFocusAfterMenuCommands(QMenuBar* menu) {
 void KeepAltChordsOutOfTheMenuBar(QWidget* window) {
     // The filter goes with the window; the application forgets a filter that is destroyed.
     qApp->installEventFilter(new IgnoreRepeatedAltPress(window));
+    qApp->installEventFilter(new KeepAltWhileComposing(window));
 }
 
 Announcer::Announcer(QWidget* parent) : QWidget(parent) {
@@ -212,6 +246,29 @@ QString ReportAnnouncement(const QString& report) {
     lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return QStringLiteral("計算しました。\n") + lines.trimmed();
+}
+
+QString RecallAnnouncement(const QString& name, const QString& typeName,
+                           const QStringList& abilities) {
+    const QString kAbilityNames[] = {QStringLiteral("ミート"), QStringLiteral("パワー"),
+                                     QStringLiteral("走力"), QStringLiteral("守備力")};
+    QStringList parts{typeName};
+    for (qsizetype i = 0; i < abilities.size() && i < 4; ++i) {
+        parts << kAbilityNames[i] + QLatin1Char(' ') + abilities[i];
+    }
+    return QStringLiteral("「%1」を呼び出しました。").arg(name) + parts.join(QStringLiteral("、"));
+}
+
+QString ClearAnnouncement() {
+    return QStringLiteral("クリアしました。");
+}
+
+QString DeleteAnnouncement(const QString& name) {
+    return QStringLiteral("「%1」を名簿から削除しました。").arg(name);
+}
+
+QString OverwriteAnnouncement(const QString& name) {
+    return QStringLiteral("「%1」の能力を上書き保存しました。").arg(name);
 }
 
 }  // namespace tolvek

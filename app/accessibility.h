@@ -37,7 +37,8 @@ void KeepSelectorName(TComboBox* selector, const QString& name);
 void ReportFocusAfterMenuCommands(QMenuBar* menu);
 
 // While `window` lives, keeps a chord with Alt (Alt+R, Alt+1, ...) from leaving the keyboard in
-// the menu bar when a screen reader listens to the keys (see IgnoreRepeatedAltPress in the .cpp).
+// the menu bar when a screen reader listens to the keys (see IgnoreRepeatedAltPress in the .cpp)
+// or while an input method composes (KeepAltWhileComposing).
 void KeepAltChordsOutOfTheMenuBar(QWidget* window);
 
 // An invisible notification that assistive technology speaks whenever it is given a message.
@@ -53,5 +54,14 @@ public:
 // What is announced when a report has been appended: the report's lines, after a short word
 // that says what happened.
 QString ReportAnnouncement(const QString& report);
+
+// What is announced after the other commands: the result, since the focus stays where it was.
+// A recall names the player, the type and the four abilities now in the boxes (meet, power,
+// run, defense).
+QString RecallAnnouncement(const QString& name, const QString& typeName,
+                           const QStringList& abilities);
+QString ClearAnnouncement();
+QString DeleteAnnouncement(const QString& name);
+QString OverwriteAnnouncement(const QString& name);
 
 }  // namespace tolvek

@@ -8,8 +8,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QValidator>
 
 #include "app/cp932.h"
+#include "calc/number_text.h"
 #include "calc/player_type.h"
 
 namespace tolvek {
@@ -122,7 +124,24 @@ protected:
     }
 };
 
+// The line edit hands every change, typed, pasted, dropped or set, to its validator, and takes
+// the text the validator gives back, with the cursor where it was: each character replaced
+// keeps its length.
+class HalfWidthDigits : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override {
+        input = QString::fromStdU16String(WithHalfWidthDigits(input.toStdU16String()));
+        return Acceptable;
+    }
+};
+
 }  // namespace
+
+void MakeDigitsHalfWidth(QLineEdit* box) {
+    box->setValidator(new HalfWidthDigits(box));
+}
 
 void TakeNoInputMethodText(QLineEdit* box) {
     box->setAttribute(Qt::WA_InputMethodEnabled, false);

@@ -60,6 +60,10 @@ private:
 // digits arrive half-width whatever the input method's state.
 void TakeNoInputMethodText(QLineEdit* box);
 
+// Full-width digits and minus signs become half-width as they arrive in the number box, typed
+// or pasted, so that the box shows and counts them; any other character stays as it came.
+void MakeDigitsHalfWidth(QLineEdit* box);
+
 // Item data role under which list models may give an entry's original CP932 bytes, so that an
 // entry picked from a list is looked up by exactly the bytes it came from.
 inline constexpr int kCp932Role = Qt::UserRole + 1;

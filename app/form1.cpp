@@ -178,25 +178,28 @@ void TForm1::CreateControls() {
     // The totals are written by the program; the user may click into them but Tab passes by.
     Edit0->setFocusPolicy(Qt::ClickFocus);
     Edit00->setFocusPolicy(Qt::ClickFocus);
-    // Digits typed with the input method on would arrive full-width, which no box reads.
+    // Digits typed with the input method on, or copied from Japanese text, may be full-width,
+    // which no box reads.
     for (QLineEdit* box : {Edit0, Edit00, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}) {
         TakeNoInputMethodText(box);
+        MakeDigitsHalfWidth(box);
     }
 }
 
 void TForm1::DescribeForAccessibility() {
     // Each number box is announced by its caption; the captions are one character (and two
-    // pairs are alike), so the caption and its box both carry the meaning spelled out.
+    // pairs are alike), so the caption and its box both carry the meaning spelled out, in
+    // words only: speech spells out brackets and plus signs.
     const std::tuple<QLabel*, QLineEdit*, QString> captioned[] = {
-        {Label1, Edit1, QStringLiteral("打 (打撃の回数)")},
-        {Label2, Edit2, QStringLiteral("走 (走塁の回数)")},
-        {Label3, Edit3, QStringLiteral("守 (守備の回数)")},
-        {Label0, Edit0, QStringLiteral("計 (回数の合計 + 1)")},
-        {Label4, Edit4, QStringLiteral("ミ (ミート)")},
-        {Label5, Edit5, QStringLiteral("パ (パワー)")},
-        {Label6, Edit6, QStringLiteral("走 (走力)")},
-        {Label7, Edit7, QStringLiteral("守 (守備力)")},
-        {Label00, Edit00, QStringLiteral("計 (能力の合計)")}};
+        {Label1, Edit1, QStringLiteral("打、打撃の回数")},
+        {Label2, Edit2, QStringLiteral("走、走塁の回数")},
+        {Label3, Edit3, QStringLiteral("守、守備の回数")},
+        {Label0, Edit0, QStringLiteral("計、回数の合計に1を足した数")},
+        {Label4, Edit4, QStringLiteral("ミ、ミート")},
+        {Label5, Edit5, QStringLiteral("パ、パワー")},
+        {Label6, Edit6, QStringLiteral("走、走力")},
+        {Label7, Edit7, QStringLiteral("守、守備力")},
+        {Label00, Edit00, QStringLiteral("計、能力の合計")}};
     for (const auto& [label, box, name] : captioned) {
         label->setBuddy(box);
         NameCaptionedBox(label, box, name);
@@ -504,7 +507,10 @@ void TForm1::Calculate() {
                   RadioGroup1->ItemIndex(), inputs);
     const std::string report = FillTemplate(TemplateList().Text(), values);
     Memo1->AppendAndShowEnd(report);
-    announcer_->Announce(ReportAnnouncement(FromCp932(report)));
+    // In the focused output box a screen reader speaks the appended text itself.
+    if (!Memo1->hasFocus()) {
+        announcer_->Announce(ReportAnnouncement(FromCp932(report)));
+    }
 
     StorePlayer();
 }
@@ -548,6 +554,9 @@ void TForm1::ComboBox1Change() {
     SetText(Edit5, player.power);
     SetText(Edit6, player.run);
     SetText(Edit7, player.defense);
+    announcer_->Announce(RecallAnnouncement(
+        FromCp932(ComboBox1->Text()), FromCp932(PlayerTypeAt(RadioGroup1->ItemIndex()).reportName),
+        {Edit4->text(), Edit5->text(), Edit6->text(), Edit7->text()}));
 }
 
 void TForm1::Edit1Change() {
@@ -569,6 +578,7 @@ void TForm1::ClearC1Click() {
     // The selector keeps its list: only the selection and the text are reset.
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->SetText(kSelectorPlaceholder);
+    announcer_->Announce(ClearAnnouncement());
 }
 
 void TForm1::Memo1KeyDown(int& key, Qt::KeyboardModifiers shift) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <functional>
 
+#include "app/accessibility.h"
 #include "app/context_menu_keys.h"
 #include "app/controls.h"
 #include "app/cp932.h"
@@ -71,14 +72,14 @@ void TForm1::ShowSelectorMenu(const QPoint& position) {
     QLineEdit* text = ComboBox1->lineEdit();
     QMenu* menu = text->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* firstEditingItem = menu->actions().value(0);
-    menu->insertAction(firstEditingItem, DeletePlayerD1);
-    menu->insertAction(firstEditingItem, OverwriteU1);
-    menu->insertSeparator(firstEditingItem);
-    KeepMnemonicsOf(menu, {DeletePlayerD1, OverwriteU1});  // Undo's U is 能力を上書き保存's
     const bool stored = SelectedPlayer().has_value();
     DeletePlayerD1->setEnabled(stored);
     OverwriteU1->setEnabled(stored);
+    QAction* firstEditingItem = menu->actions().value(0);
+    QAction* deleteItem = AddCommandItem(menu, firstEditingItem, DeletePlayerD1);
+    QAction* overwriteItem = AddCommandItem(menu, firstEditingItem, OverwriteU1);
+    menu->insertSeparator(firstEditingItem);
+    KeepMnemonicsOf(menu, {deleteItem, overwriteItem});  // Undo's U is 能力を上書き保存's
     menu->popup(text->mapToGlobal(position));
 }
 
@@ -108,6 +109,7 @@ void TForm1::DeletePlayer() {
         ComboBox1->setCurrentIndex(-1);
         ComboBox1->setEditText(text);
     }
+    announcer_->Announce(DeleteAnnouncement(text));
 }
 
 void TForm1::OverwritePlayer() {
@@ -127,6 +129,7 @@ void TForm1::OverwritePlayer() {
     if (DisplayName(before) != DisplayName(Players().Line(*line))) {
         ListRoster();
     }
+    announcer_->Announce(OverwriteAnnouncement(ComboBox1->currentText()));
 }
 
 }  // namespace tolvek

@@ -1,6 +1,8 @@
 #include "app/start_up.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -11,9 +13,31 @@
 
 namespace tolvek {
 
+namespace {
+
+// Qt's own texts (a text box's context menu, standard buttons) in Japanese like every other
+// text of the window, whatever the system's language. The file beside the program comes
+// first: on Windows the program is shipped with it; elsewhere Qt's installed translations
+// hold it. Without either the texts stay English.
+void LoadQtTranslation() {
+    auto* translator = new QTranslator(qApp);
+    const QString file = QStringLiteral("qtbase_ja");
+    for (const QString& folder : {QCoreApplication::applicationDirPath(),
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (translator->load(file, folder)) {
+            QCoreApplication::installTranslator(translator);
+            return;
+        }
+    }
+    delete translator;
+}
+
+}  // namespace
+
 void SetUpApplication() {
     QApplication::setApplicationName(QStringLiteral("Tolvek"));
     QApplication::setFont(FormFont());
+    LoadQtTranslation();
     LetMessageBoxesCopyTheirText();
 }
 

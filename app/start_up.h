@@ -7,7 +7,7 @@ namespace tolvek {
 // The program's name, and the window's own font as every window's default: the error reports
 // and questions are Japanese too, and a widget's first text layout, made in the default font
 // before the widget is given its own, then finds that font already loaded instead of loading
-// a second one. Message boxes copy their text on Ctrl+C.
+// a second one. Qt's own texts are Japanese. Message boxes copy their text on Ctrl+C.
 void SetUpApplication();
 
 // Whether this system can run the program without damaging its files: the data files are

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,14 +41,42 @@ QString EditableText(const TStringList& lines) {
     return text;
 }
 
+// Enter in the placeholder list inserts the current placeholder. A list passes Enter on to
+// its dialog, whose default button is OK: the template would be saved and the editor closed.
+class EnterInsertsPlaceholder : public QObject {
+public:
+    EnterInsertsPlaceholder(QListWidget* list, std::function<void()> insert)
+        : QObject(list), insert_(std::move(insert)) {
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return QObject::eventFilter(watched, event);
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+            return QObject::eventFilter(watched, event);
+        }
+        insert_();
+        return true;
+    }
+
+private:
+    std::function<void()> insert_;
+};
+
 }  // namespace
 
-std::optional<QString> FirstCharacterNotSaveable(const QString& text) {
+std::optional<UnsaveableCharacter> FirstCharacterNotSaveable(const QString& text) {
+    int position = 0;
     for (const char32_t code : text.toUcs4()) {
         const QString character = QString::fromUcs4(&code, 1);
         if (code == 0 || (code != U'?' && ToCp932(character) == "?")) {
-            return character;
+            return UnsaveableCharacter{character, position};
         }
+        position += static_cast<int>(character.size());
     }
     return std::nullopt;
 }
@@ -105,11 +134,13 @@ TemplateDialog::TemplateDialog(const TStringList& lines, Fill fill, Save save, Q
     connect(Editor, &QPlainTextEdit::textChanged, this, &TemplateDialog::ShowPreview);
     connect(Placeholders, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { InsertPlaceholder(item->text()); });
-    connect(insert, &QPushButton::clicked, this, [this] {
+    const auto insertCurrent = [this] {
         if (QListWidgetItem* item = Placeholders->currentItem()) {
             InsertPlaceholder(item->text());
         }
-    });
+    };
+    connect(insert, &QPushButton::clicked, this, insertCurrent);
+    new EnterInsertsPlaceholder(Placeholders, insertCurrent);
     connect(buttons, &QDialogButtonBox::accepted, this, &TemplateDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TemplateDialog::reject);
     ShowPreview();
@@ -130,20 +161,35 @@ void TemplateDialog::ShowPreview() {
 }
 
 void TemplateDialog::InsertPlaceholder(const QString& placeholder) {
+    // Focus first: a screen reader speaks a text change of the focused control only.
+    Editor->setFocus();
     Editor->insertPlainText(placeholder);
+}
+
+void TemplateDialog::WarnNotSaveable(const UnsaveableCharacter& found) {
+    // Saved, it would become "?": the user corrects it first.
+    const QString& character = found.character;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvek"),
+                    QStringLiteral("「%1」は Shift-JIS で保存できません。\n"
+                                   "この文字を直してから OK を押してください。")
+                        .arg(character == QChar(0) ? QStringLiteral("NUL") : character),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    // The character selected where the keyboard is: typing replaces it, and a screen reader
+    // reads what is to be corrected.
+    QTextCursor cursor = Editor->textCursor();
+    cursor.setPosition(found.position);
+    cursor.setPosition(found.position + static_cast<int>(character.size()),
+                       QTextCursor::KeepAnchor);
+    Editor->setTextCursor(cursor);
     Editor->setFocus();
 }
 
 void TemplateDialog::accept() {
-    if (const std::optional<QString> character = FirstCharacterNotSaveable(Editor->toPlainText())) {
-        // Saved, it would become "?": the user corrects it first.
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvek"),
-                        QStringLiteral("「%1」は Shift-JIS で保存できません。\n"
-                                       "この文字を直してから OK を押してください。")
-                            .arg(*character == QChar(0) ? QStringLiteral("NUL") : *character),
-                        QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+    if (const std::optional<UnsaveableCharacter> found =
+            FirstCharacterNotSaveable(Editor->toPlainText())) {
+        WarnNotSaveable(*found);
         return;
     }
     if (save_(Lines())) {
@@ -170,8 +216,8 @@ void TForm1::ShowMemoMenu(const QPoint& position) {
     QMenu* menu = Memo1->createStandardContextMenu(position);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
-    menu->addAction(EditTemplateT1);
-    KeepMnemonicsOf(menu, {EditTemplateT1});  // Cut's T is テンプレートを編集's
+    QAction* editItem = AddCommandItem(menu, nullptr, EditTemplateT1);
+    KeepMnemonicsOf(menu, {editItem});  // Cut's T is テンプレートを編集's
     menu->popup(Memo1->viewport()->mapToGlobal(position));
 }
 

@@ -16,9 +16,14 @@ class QPlainTextEdit;
 
 namespace tolvek {
 
+struct UnsaveableCharacter {
+    QString character;
+    int position;  // in UTF-16 units, as a text cursor counts
+};
+
 // The first character of `text` that a CP932 file cannot hold (it would be saved as "?"), or
 // a NUL, which would end the template there.
-std::optional<QString> FirstCharacterNotSaveable(const QString& text);
+std::optional<UnsaveableCharacter> FirstCharacterNotSaveable(const QString& text);
 
 class TemplateDialog : public QDialog {
 public:
@@ -41,6 +46,7 @@ public:
 private:
     void ShowPreview();
     void InsertPlaceholder(const QString& placeholder);
+    void WarnNotSaveable(const UnsaveableCharacter& found);
 
     Fill fill_;
     Save save_;

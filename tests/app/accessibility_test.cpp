@@ -9,17 +9,22 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSet>
 #include <QtTest/QTest>
+#include <memory>
 #include <vector>
 
 #include "app/accessibility.h"
 #include "app/controls.h"
+#include "app/template_dialog.h"
 #include "form_fixture.h"
 
 namespace tolvek::testing {
@@ -49,6 +54,7 @@ struct SeenEvent {
     QObject* object;
     QString name;
     QAccessible::Role role;
+    QObject* parent;  // the object of the accessible's parent, as a screen reader finds it
 };
 
 // Records every accessibility event while it exists, as a screen reader's bridge receives them.
@@ -76,6 +82,17 @@ public:
         return found;
     }
     void Clear() { events_.clear(); }
+    const std::vector<SeenEvent>& All() const { return events_; }
+    // What the notifications said, in order: what a screen reader speaks without a focus change.
+    QStringList Announcements() const {
+        QStringList said;
+        for (const SeenEvent& event : Of(QAccessible::ObjectShow)) {
+            if (event.role == QAccessible::Notification) {
+                said << event.name;
+            }
+        }
+        return said;
+    }
 
 private:
     static QPlatformAccessibility* Platform() {
@@ -83,9 +100,11 @@ private:
     }
     static void Record(QAccessibleEvent* event) {
         QAccessibleInterface* accessible = event->accessibleInterface();
+        QAccessibleInterface* parent = accessible ? accessible->parent() : nullptr;
         instance_->events_.push_back({event->type(), event->object(),
                                       accessible ? accessible->text(QAccessible::Name) : QString(),
-                                      accessible ? accessible->role() : QAccessible::NoRole});
+                                      accessible ? accessible->role() : QAccessible::NoRole,
+                                      parent ? parent->object() : nullptr});
     }
     static inline EventRecorder* instance_ = nullptr;
     QAccessible::UpdateHandler previous_ = nullptr;
@@ -311,6 +330,296 @@ TEST_F(AccessibilityTest, AnnouncerTakesNoSpaceAndIsSilentUntilTheFirstReport) {
     EXPECT_EQ(announcer->focusPolicy(), Qt::NoFocus);
     for (const SeenEvent& event : recorder.Of(QAccessible::ObjectShow)) {
         EXPECT_NE(event.role, QAccessible::Notification) << "showing the window announces nothing";
+    }
+}
+
+// Speech spells out brackets and plus signs ("left paren", "plus").
+TEST_F(AccessibilityTest, NamesHoldNoSignsThatSpeechSpellsOut) {
+    Open();
+    for (QWidget* widget : form_->findChildren<QWidget*>()) {
+        const QString name = Text(widget, QAccessible::Name);
+        for (const QChar sign : QStringLiteral("()（）[]+＋")) {
+            EXPECT_FALSE(name.contains(sign))
+                << widget->objectName().toStdString() << ": " << name.toStdString();
+        }
+    }
+    // Each box is still spoken by its caption first, then what the caption stands for.
+    for (QLineEdit* box : NumberBoxes()) {
+        const QString spoken = SpokenName(box);
+        EXPECT_EQ(spoken.mid(1, 1), QStringLiteral("、")) << spoken.toStdString();
+        EXPECT_GT(spoken.size(), 2) << spoken.toStdString();
+    }
+}
+
+// Recorded while the menu is open: where a screen reader is told the keyboard is, and whether
+// that item belongs to the menu on the screen.
+struct MenuOpening {
+    QMenu* menu = nullptr;
+    std::vector<SeenEvent> focus;
+};
+
+class ContextMenuSpeechTest : public AccessibilityTest {
+protected:
+    static constexpr char kRoster[] = "pitcher=5 1 2 3 4\r\n";
+
+    // Opens the selector's or the output box's menu with Shift+F10, with `recorder` listening.
+    MenuOpening OpenByKey(QWidget* widget, EventRecorder& recorder) {
+        widget->setFocus();
+        recorder.Clear();
+        QTest::keyClick(widget, Qt::Key_F10, Qt::ShiftModifier);
+        MenuOpening opening;
+        opening.menu = ShownPopupMenu();
+        opening.focus = recorder.Of(QAccessible::Focus);
+        return opening;
+    }
+
+    static QAction* Item(QMenu* menu, const QString& caption) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == caption) {
+                return action;
+            }
+        }
+        ADD_FAILURE() << "no item " << caption.toStdString();
+        return nullptr;
+    }
+
+    static void CloseMenu(QMenu* menu) {
+        menu->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+};
+
+// Qt keeps one accessible object per action, tied to the menu it was first shown in; an item
+// whose accessible object belongs to a closed menu is not spoken.
+TEST_F(ContextMenuSpeechTest, EachCommandIsToldAsAnItemOfTheMenuOnTheScreenEveryTime) {
+    WriteFile(RosterPath(), kRoster);
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    RecallPitcher();
+    EventRecorder recorder;
+    const std::pair<QWidget*, QString> commands[] = {
+        {form_->ComboBox1->lineEdit(), QStringLiteral("選手を削除(&D)")},
+        {form_->ComboBox1->lineEdit(), QStringLiteral("能力を上書き保存(&U)")},
+        {form_->Memo1, QStringLiteral("テンプレートを編集(&T)...")}};
+    for (const auto& [widget, caption] : commands) {
+        for (int opening = 1; opening <= 3; ++opening) {
+            SCOPED_TRACE(caption.toStdString() + " opening " + std::to_string(opening));
+            QMenu* menu = OpenByKey(widget, recorder).menu;
+            ASSERT_NE(menu, nullptr);
+            recorder.Clear();
+            QAction* item = Item(menu, caption);
+            ASSERT_NE(item, nullptr);
+            menu->setActiveAction(item);
+            const std::vector<SeenEvent> focus = recorder.Of(QAccessible::Focus);
+            ASSERT_FALSE(focus.empty());
+            EXPECT_EQ(focus.back().role, QAccessible::MenuItem);
+            EXPECT_EQ(focus.back().parent, menu) << "told as an item of the menu shown";
+            CloseMenu(menu);
+        }
+    }
+}
+
+TEST_F(ContextMenuSpeechTest, AMenuOpenedFromTheKeyboardStandsOnItsFirstEnabledItem) {
+    WriteFile(RosterPath(), kRoster);
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    EventRecorder recorder;
+    // The selector's commands are disabled while it names no stored player, then enabled.
+    for (const bool recalled : {false, true}) {
+        if (recalled) {
+            RecallPitcher();
+        }
+        for (QWidget* widget : {static_cast<QWidget*>(form_->ComboBox1->lineEdit()),
+                                static_cast<QWidget*>(form_->Memo1)}) {
+            SCOPED_TRACE(widget->objectName().toStdString() + (recalled ? " recalled" : ""));
+            const MenuOpening opened = OpenByKey(widget, recorder);
+            ASSERT_NE(opened.menu, nullptr);
+            QAction* first = nullptr;
+            for (QAction* action : opened.menu->actions()) {
+                if (!action->isSeparator() && action->isEnabled() && action->isVisible()) {
+                    first = action;
+                    break;
+                }
+            }
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(opened.menu->activeAction(), first);
+            ASSERT_FALSE(opened.focus.empty()) << "told at once";
+            EXPECT_EQ(opened.focus.back().object, opened.menu);
+            EXPECT_EQ(opened.focus.back().role, QAccessible::MenuItem);
+            EXPECT_EQ(opened.focus.back().name, QString(first->text()).remove(QLatin1Char('&')))
+                << "the item itself is told";
+            CloseMenu(opened.menu);
+        }
+    }
+}
+
+// Screen readers speak a text change of the focused control; the focus must be in the text
+// before the placeholder goes in, or the insertion is not spoken.
+TEST_F(AccessibilityTest, APlaceholderGoesInAfterTheFocusMovedToTheText) {
+    TemplateDialog dialog(
+        TStringList(), [](std::string_view) { return std::string(); },
+        [](const TStringList&) { return true; }, nullptr);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EventRecorder recorder;
+    const auto insertAndCheckOrder = [&](const std::function<void()>& insert) {
+        recorder.Clear();
+        insert();
+        int focusAt = -1;
+        int insertAt = -1;
+        const std::vector<SeenEvent>& events = recorder.All();
+        for (int i = 0; i < static_cast<int>(events.size()); ++i) {
+            if (events[i].object != dialog.Editor) {
+                continue;
+            }
+            if (events[i].type == QAccessible::Focus && focusAt < 0) {
+                focusAt = i;
+            }
+            if (events[i].type == QAccessible::TextInserted && insertAt < 0) {
+                insertAt = i;
+            }
+        }
+        ASSERT_GE(focusAt, 0) << "the focus moves to the text";
+        ASSERT_GE(insertAt, 0) << "the placeholder is inserted";
+        EXPECT_LT(focusAt, insertAt) << "the focus first, then the insertion";
+    };
+    // Each time from the list, where the user chooses the placeholder.
+    dialog.Placeholders->setCurrentRow(2);
+    dialog.Placeholders->setFocus();
+    insertAndCheckOrder([&] {
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Insert")),
+                          Qt::LeftButton);
+    });
+    dialog.Placeholders->setFocus();
+    insertAndCheckOrder([&] {
+        // A button's mnemonic clicks it a moment later, as the button is seen pressed.
+        const QString before = dialog.Editor->toPlainText();
+        QTest::keyClick(dialog.Placeholders, Qt::Key_I, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.Editor->toPlainText() != before; }));
+    });
+    dialog.Placeholders->setFocus();
+    insertAndCheckOrder([&] { QTest::keyClick(dialog.Placeholders, Qt::Key_Return); });
+    EXPECT_EQ(dialog.Editor->toPlainText(), QStringLiteral("[bat][bat][bat]"));
+    dialog.reject();
+}
+
+// With the focus in the output box, the report's insertion is spoken as the box's text change;
+// a notification on top of it would say the report twice.
+TEST_F(AccessibilityTest, AReportIsSpokenOnceWhenTheOutputBoxHasTheFocus) {
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    Type(form_->Edit1, "10");
+    form_->Memo1->setFocus();
+    EventRecorder recorder;
+    QTest::keyClick(form_.get(), Qt::Key_R, Qt::AltModifier);
+    ASSERT_FALSE(MemoText().isEmpty());
+    int spoken = recorder.Announcements().size();
+    for (const SeenEvent& event : recorder.Of(QAccessible::TextInserted)) {
+        spoken += event.object == QApplication::focusWidget() ? 1 : 0;
+    }
+    EXPECT_EQ(spoken, 1);
+    EXPECT_EQ(QApplication::focusWidget(), form_->Memo1);
+}
+
+// What each command gives a screen reader to speak, and nothing more.
+TEST_F(AccessibilityTest, RecallClearDeleteAndOverwriteAreAnnounced) {
+    WriteFile(RosterPath(), "pitcher=5 1 2 3 4\r\n");
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    EventRecorder recorder;
+
+    RecallPitcher();
+    QStringList said = recorder.Announcements();
+    ASSERT_EQ(said.size(), 1) << said.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(said[0], QStringLiteral(
+                           "「pitcher」を呼び出しました。投手、ミート 1、パワー 2、走力 3、守備力 4"));
+
+    recorder.Clear();
+    Type(form_->Edit4, "70");
+    form_->ComboBox1->setFocus();
+    QMenu* menu = nullptr;
+    QTest::keyClick(form_->ComboBox1->lineEdit(), Qt::Key_F10, Qt::ShiftModifier);
+    menu = ShownPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_U);
+    EXPECT_EQ(recorder.Announcements(),
+              QStringList{QStringLiteral("「pitcher」の能力を上書き保存しました。")});
+
+    recorder.Clear();
+    dialogs_->Expect(QStringLiteral("はい"));
+    QTest::keyClick(form_->ComboBox1->lineEdit(), Qt::Key_F10, Qt::ShiftModifier);
+    menu = ShownPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_D);
+    ASSERT_EQ(dialogs_->Seen().size(), 1u);
+    EXPECT_EQ(recorder.Announcements(),
+              QStringList{QStringLiteral("「pitcher」を名簿から削除しました。")});
+
+    recorder.Clear();
+    QApplication::setActiveWindow(form_.get());  // back from the question
+    QTest::keyClick(form_.get(), Qt::Key_C, Qt::AltModifier);
+    ASSERT_EQ(form_->ComboBox1->currentText(), QStringLiteral("選手選択"));
+    EXPECT_EQ(recorder.Announcements(), QStringList{QStringLiteral("クリアしました。")});
+}
+
+TEST_F(AccessibilityTest, DeclinedDeletionAnnouncesNothing) {
+    WriteFile(RosterPath(), "pitcher=5 1 2 3 4\r\n");
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    RecallPitcher();
+    EventRecorder recorder;
+    dialogs_->Expect(QStringLiteral("いいえ"));
+    QTest::keyClick(form_->ComboBox1->lineEdit(), Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = ShownPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_D);
+    ASSERT_EQ(dialogs_->Seen().size(), 1u);
+    EXPECT_TRUE(recorder.Announcements().isEmpty());
+}
+
+// Qt's own menu texts are spoken as they are written: Japanese, like the rest of the window.
+// Each letter still belongs to one item, and a letter taken from a Qt item goes with its
+// brackets.
+TEST_F(ContextMenuSpeechTest, QtsOwnItemsAreJapaneseAndEachLetterRunsOneItem) {
+    WriteFile(RosterPath(), kRoster);
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    std::unique_ptr<QMenu> numberBoxMenu(form_->Edit1->createStandardContextMenu());
+    QStringList numberBoxItems;
+    for (const QAction* action : numberBoxMenu->actions()) {
+        numberBoxItems << action->text();
+    }
+    EXPECT_TRUE(numberBoxItems.join(QLatin1Char('|')).contains(QStringLiteral("コピー")))
+        << numberBoxItems.join(QLatin1Char('|')).toStdString();
+
+    RecallPitcher();
+    EventRecorder recorder;
+    for (QWidget* widget : {static_cast<QWidget*>(form_->ComboBox1->lineEdit()),
+                            static_cast<QWidget*>(form_->Memo1)}) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        QMenu* menu = OpenByKey(widget, recorder).menu;
+        ASSERT_NE(menu, nullptr);
+        QList<QKeySequence> letters;
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            EXPECT_FALSE(action->text().contains(QStringLiteral("&Copy")) ||
+                         action->text().contains(QStringLiteral("Paste")))
+                << action->text().toStdString();
+            const QKeySequence letter = QKeySequence::mnemonic(action->text());
+            if (!letter.isEmpty()) {
+                EXPECT_FALSE(letters.contains(letter)) << action->text().toStdString();
+                letters << letter;
+            } else {
+                // No letter in brackets is left without its underline: "切り取り(T)".
+                static const QRegularExpression bracketedLetter(QStringLiteral("\\([A-Z]\\)"));
+                EXPECT_FALSE(action->text().contains(bracketedLetter))
+                    << action->text().toStdString();
+            }
+        }
+        CloseMenu(menu);
     }
 }
 

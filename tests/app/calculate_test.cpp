@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, CleaningTest,
                                            CleanCase{"LeadingBlank", " 12", "12", " 12"},
                                            CleanCase{"TrailingBlank", "12 ", "0", "0"},
                                            CleanCase{"Hexadecimal", "$1F", "31", "$1F"},
-                                           CleanCase{"FullWidthDigits", "１２", "0", "0"},
+                                           CleanCase{"FullWidthDigits", "１２", "12", "12"},
+                                           CleanCase{"FullWidthLetter", "１ａ", "0", "0"},
                                            CleanCase{"OutOfRange", "2147483648", "0", "0"}),
                          test_support::RowName());
 

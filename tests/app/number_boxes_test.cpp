@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
             "LettersCountZero", {{"Edit1", "7"}, {"Edit3", "abc"}, {"Edit7", "q1"}}, "8", "0"},
         TotalsCase{"LeadingBlankReads", {{"Edit1", " 5"}, {"Edit4", " 5"}}, "6", "5"},
         TotalsCase{"TrailingBlankCountsZero", {{"Edit1", "5 "}, {"Edit4", "5 "}}, "1", "0"},
-        TotalsCase{"FullWidthDigitsCountZero", {{"Edit2", "１２"}, {"Edit5", "１２"}}, "1", "0"},
+        TotalsCase{"FullWidthDigitsCount", {{"Edit2", "１２"}, {"Edit5", "－１２"}}, "13", "-12"},
         TotalsCase{
             "OutOfRangeCountsZero", {{"Edit1", "2147483648"}, {"Edit4", "2147483648"}}, "1", "0"},
         TotalsCase{"NegativeLowersTheTotals",
@@ -98,6 +99,63 @@ INSTANTIATE_TEST_SUITE_P(
         TotalsCase{
             "AbilitiesWrapBelow", {{"Edit6", "-2147483648"}, {"Edit7", "-1"}}, "1", "2147483647"}),
     test_support::RowName());
+
+// Full-width digits and minus, typed or pasted, arrive half-width in every number box; any
+// other character stays as it came.
+struct FullWidthCase : test_support::NamedCase<FullWidthCase> {
+    bool pasted;
+    QString arriving;
+    QString shown;
+};
+
+class FullWidthTest : public NumberBoxesTest,
+                      public ::testing::WithParamInterface<FullWidthCase> {};
+
+TEST_P(FullWidthTest, ArriveHalfWidthWhereTheyAreInserted) {
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    for (QLineEdit* box : {form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit4, form_->Edit5,
+                           form_->Edit6, form_->Edit7}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        Type(box, QStringLiteral("12"));
+        box->setCursorPosition(1);  // between the 1 and the 2
+        if (GetParam().pasted) {
+            QApplication::clipboard()->setText(GetParam().arriving);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            for (const QChar character : GetParam().arriving) {
+                // A key of a full-width keyboard layout: no Qt key code, the character as text.
+                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(character),
+                                    Qt::NoModifier);
+            }
+        }
+        EXPECT_EQ(box->text(), GetParam().shown);
+        EXPECT_EQ(box->cursorPosition(), 1 + GetParam().arriving.size()) << "after the insertion";
+    }
+    if (GetParam().shown == QStringLiteral("1802")) {
+        EXPECT_EQ(form_->Edit0->text(), QStringLiteral("5407")) << "the totals count it";
+        EXPECT_EQ(form_->Edit00->text(), QStringLiteral("7208"));
+        ClickCalculate();
+        EXPECT_EQ(form_->Edit1->text(), QStringLiteral("1802")) << "and so does the calculation";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FullWidthTest,
+    ::testing::Values(
+        FullWidthCase{"PastedDigits", true, QStringLiteral("８０"), QStringLiteral("1802")},
+        FullWidthCase{"TypedDigits", false, QStringLiteral("８０"), QStringLiteral("1802")},
+        FullWidthCase{"PastedMinus", true, QStringLiteral("－"), QStringLiteral("1-2")},
+        FullWidthCase{"TypedMinus", false, QStringLiteral("－"), QStringLiteral("1-2")},
+        FullWidthCase{"OtherFullWidthTextStays", true, QStringLiteral("８ａ＋"),
+                      QStringLiteral("18ａ＋2")}),
+    test_support::RowName());
+
+TEST_F(NumberBoxesTest, TheNameBoxKeepsFullWidthDigits) {
+    Open();
+    Type(form_->Edit8, QStringLiteral("背番号５１"));
+    EXPECT_EQ(form_->Edit8->text(), QStringLiteral("背番号５１"));
+}
 
 TEST_F(NumberBoxesTest, TotalsFollowBoxesThatTheCalculationCleans) {
     Open();

@@ -116,7 +116,8 @@ TEST_P(SelectorMenuOpeningTest, PutsTheTwoCommandsAboveTheEditingItems) {
         captions << (action->isSeparator() ? QStringLiteral("--") : action->text());
     }
     // The rest is the text box's own menu, as it stands, except that an item with the letter of
-    // one of the two commands (Undo's U) shows none.
+    // one of the two commands (Undo's U) shows none: the Japanese "元に戻す(&U)" loses its
+    // bracketed letter altogether, an English "&Undo" its underline.
     std::unique_ptr<QMenu> own(Selector()->createStandardContextMenu());
     QStringList expected{kDelete, kOverwrite, QStringLiteral("--")};
     for (const QAction* action : own->actions()) {
@@ -124,7 +125,12 @@ TEST_P(SelectorMenuOpeningTest, PutsTheTwoCommandsAboveTheEditingItems) {
         const QKeySequence letter = QKeySequence::mnemonic(text);
         if (!letter.isEmpty() && (letter == QKeySequence::mnemonic(kDelete) ||
                                   letter == QKeySequence::mnemonic(kOverwrite))) {
-            text.remove(text.indexOf(QLatin1Char('&')), 1);
+            const qsizetype bracket = text.indexOf(QStringLiteral("(&"));
+            if (bracket >= 0) {
+                text.remove(bracket, 4);
+            } else {
+                text.remove(text.indexOf(QLatin1Char('&')), 1);
+            }
         }
         expected << text;
     }

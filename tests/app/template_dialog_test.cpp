@@ -143,6 +143,61 @@ TEST_F(TemplateDialogTest, PlaceholdersGoInAtTheCursor) {
     });
 }
 
+// Keys only, as a keyboard user meets the editor: Shift+F10 and T open it, Tab reaches the
+// list. Enter there inserts the placeholder; OK is the dialog's default button, and Enter must
+// not reach it from the list, which would write the file without a word.
+TEST_F(TemplateDialogTest, EnterInThePlaceholderListInsertsAndTheDialogStaysOpen) {
+    WriteFile(TemplatePath(), "[name] old\r\n");
+    Open();
+    QApplication::setActiveWindow(form_.get());
+    form_->Memo1->setFocus();
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<TemplateDialog*>(QApplication::activeModalWidget());
+        if (ran || dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        ran = true;
+        poll.stop();
+        QApplication::setActiveWindow(dialog);
+        const auto press = [](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+        };
+        ASSERT_EQ(QApplication::focusWidget(), dialog->Editor);
+        press(Qt::Key_End);
+        press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), dialog->Placeholders);
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        const QString chosen = dialog->Placeholders->currentItem()->text();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(dialog->isVisible()) << "Enter in the list must not press OK";
+        EXPECT_EQ(ReadFile(TemplatePath()), "[name] old\r\n") << "nothing written";
+        EXPECT_EQ(dialog->Editor->toPlainText(), QStringLiteral("[name] old") + chosen + "\n");
+        EXPECT_EQ(QApplication::focusWidget(), dialog->Editor) << "back to the text";
+        // Enter on the keypad is the same key to the user.
+        press(Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->Editor->toPlainText(),
+                  QStringLiteral("[name] old") + chosen + chosen + "\n");
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible()) << "Escape closes it";
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+    });
+    poll.start();
+    QTest::keyClick(form_->Memo1, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = ShownPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_T);
+    EXPECT_TRUE(ran) << "the dialog never opened";
+    EXPECT_EQ(ReadFile(TemplatePath()), "[name] old\r\n") << "Escape writes nothing either";
+}
+
 TEST_F(TemplateDialogTest, ThePreviewIsTheReportTheInputsWouldGiveAndNoBoxChanges) {
     Open();
     Type(form_->Edit1, "10");
@@ -183,6 +238,24 @@ TEST_F(TemplateDialogTest, ACharacterShiftJisCannotHoldIsNamedAndTheTextKept) {
         Press(dialog, QDialogButtonBox::Ok);
     });
     EXPECT_EQ(ReadFile(TemplatePath()), "[name] \x81\x60\r\n");
+}
+
+// After the warning the user corrects the character: it is selected in the text, which has
+// the keyboard, so typing replaces it and a screen reader reads it.
+TEST_F(TemplateDialogTest, TheCharacterShiftJisCannotHoldIsSelectedAfterTheWarning) {
+    Open();
+    dialogs_->Expect("OK");
+    EditTemplate([this](TemplateDialog& dialog) {
+        dialog.Editor->setPlainText(QStringLiteral("[name]\n～ 😀 한"));
+        Press(dialog, QDialogButtonBox::Ok);
+        ASSERT_EQ(dialogs_->Seen().size(), 1u);
+        ASSERT_TRUE(dialog.isVisible());
+        const QTextCursor cursor = dialog.Editor->textCursor();
+        EXPECT_EQ(cursor.selectedText(), QStringLiteral("😀"));
+        EXPECT_EQ(cursor.selectionStart(), 9);
+        EXPECT_EQ(dialog.focusWidget(), dialog.Editor) << "the text has the keyboard";
+        Press(dialog, QDialogButtonBox::Cancel);
+    });
 }
 
 TEST_F(TemplateDialogTest, AnUnreadableFileIsOverwrittenOnlyWhenTheUserConfirms) {

@@ -50,6 +50,8 @@ def tearDownModule():
 
 
 class AccessibilityTest(unittest.TestCase):
+    listening_to_keys = False
+
     @classmethod
     def setUpClass(cls):
         cls.session = SESSION
@@ -189,9 +191,103 @@ class AccessibilityTest(unittest.TestCase):
         self.session.key("Escape", "Tab")
         self.at.wait(lambda: self.focused([box]), "Escape and Tab to reach the first count")
 
+    # --- context menus, the template editor and the announcements ---------------------------
+
+    def notification(self, what, name):
+        """Waits for the notification that says `name`."""
+        return self.at.wait_for_event(what, type="object:state-changed:showing",
+                                      role="notification", detail1=1, name=name)
+
+    def test_a_context_menu_speaks_its_items_at_once_on_every_opening(self):
+        self.start(PITCHER_ROSTER)
+        self.recall_pitcher()
+        for opening in (1, 2, 3):
+            self.at.events.clear()
+            self.session.key("shift+F10")
+            # Opened from the keyboard, the menu stands on its first item and says so.
+            self.at.wait_for_event(f"the first item spoken on opening {opening}", type="focus:",
+                                   role="menu item", name="選手を削除(D)")
+            self.session.key("Down")
+            self.at.wait_for_event(f"the next item spoken on opening {opening}", type="focus:",
+                                   role="menu item", name="能力を上書き保存(U)")
+            self.session.key("Escape")
+            self.at.wait(self.no_menu_shown, f"the menu to close after opening {opening}")
+
+    def no_menu_shown(self):
+        return not [menu for menu in self.controls("popup menu")
+                    if self.at.has_state(menu, self.at.Atspi.StateType.SHOWING)]
+
+    def test_enter_in_the_placeholder_list_inserts_and_the_editor_stays_open(self):
+        self.start()
+        template = os.path.join(self.session.program_folder, "tolvekf.txt")
+
+        def template_bytes():
+            if not os.path.exists(template):
+                return None
+            with open(template, "rb") as f:
+                return f.read()
+
+        before = template_bytes()
+        self.session.key("shift+Tab")  # round to the output box
+        self.at.wait_for_event("the focus on the output box", type="focus:", name="計算結果")
+        self.session.key("shift+F10", "t")
+        self.at.wait_for_event("the editor's text to take the focus", type="focus:",
+                               name="テンプレート")
+        self.at.events.clear()
+        self.session.key("Tab", "Down", "Down", "Return")
+        # The insertion is spoken: it arrives in the text, which has the focus by then.
+        index = self.at.wait_for_event("the placeholder inserted", type="object:text-changed:insert",
+                                       name="テンプレート")
+        self.assertIn(self.at.events[index]["data"], ("[name]", "[type]", "[bat]"))
+        focus = [e for e in self.at.events[:index] if e["type"] == "focus:"]
+        self.assertTrue(focus and focus[-1]["name"] == "テンプレート",
+                        f"the focus moves to the text before the insertion: {focus}")
+        dialogs = [d for d in self.at.descendants(self.app, "dialog")
+                   if d.get_name() == "テンプレートの編集"]
+        self.assertTrue(dialogs and self.at.has_state(dialogs[0], self.at.Atspi.StateType.SHOWING),
+                        "the editor is still open")
+        self.assertEqual(template_bytes(), before, "nothing written")
+        self.session.key("Escape")
+        self.at.wait_for_event("the focus back in the output box", type="focus:", name="計算結果")
+
+    def test_recall_overwrite_delete_and_clear_are_announced(self):
+        self.start(PITCHER_ROSTER)
+        self.recall_pitcher()
+        self.notification("the recall announced",
+                          "「pitcher」を呼び出しました。投手、ミート 1、パワー 2、走力 3、守備力 4")
+        self.session.key("shift+F10", "u")
+        self.notification("the overwrite announced", "「pitcher」の能力を上書き保存しました。")
+        if not self.listening_to_keys:
+            # While a listener takes every key first, the question (a message box opened from
+            # the menu) has not answered its keys here; that is left to its own test.
+            self.session.key("shift+F10", "d")
+            self.at.wait_for_event("the question", type="focus:", role="push button")
+            self.session.key("alt+y")
+            self.notification("the deletion announced", "「pitcher」を名簿から削除しました。")
+        self.session.key("alt+c")
+        self.notification("the clear announced", "クリアしました。")
+
+    def test_a_report_in_the_focused_output_box_is_spoken_once(self):
+        self.start()
+        self.session.key("shift+Tab")  # round to the output box
+        self.at.wait_for_event("the focus on the output box", type="focus:", name="計算結果")
+        self.at.events.clear()
+        self.session.key("alt+r")
+        self.at.wait_for_event("the report inserted", type="object:text-changed:insert",
+                               name="計算結果")
+        # Events arrive in order: once Clear's notification is here, a report's would be too.
+        self.session.key("alt+c")
+        self.notification("the clear announced", "クリアしました。")
+        said = [e["name"] for e in self.at.events
+                if e["type"] == "object:state-changed:showing" and e["role"] == "notification"
+                and e["detail1"] == 1]
+        self.assertEqual(said, ["クリアしました。"], "the report is spoken as the inserted text")
+
 class KeyListeningTest(AccessibilityTest):
     """Everything again while a listener takes every key first, as a screen reader does: Qt
     then holds each key back until the listener has seen it and posts it again."""
+
+    listening_to_keys = True
 
     @classmethod
     def setUpClass(cls):

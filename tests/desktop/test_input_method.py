@@ -1,6 +1,7 @@
 """Typing through a real input method with Mozc, on its own D-Bus session bus: fcitx5, and
 ibus."""
 
+import subprocess
 import unittest
 
 from desktop import DesktopTestCase, Fcitx5, Ibus, main, wait_until
@@ -78,6 +79,31 @@ class InputMethodTests:
         self.compose("tanaka")
         report = self.calculate(program)
         self.assertEqual(report["name"], "たなか")
+
+    def test_alt_during_composition_leaves_the_keyboard_in_the_window(self):
+        program = self.open_with_input_method({"QT_IM_MODULE": self.framework.name})
+        self.switch_on_in_name_box()
+        self.display.type("satou")  # さとう, still composed, not committed
+        self.display.key("alt+r")
+        # Had the menu bar taken the keyboard, x would choose 終了 and close the window.
+        self.display.type("x")
+        self.display.key("Return")
+        self.display.key("alt+r")
+
+        def outcome():
+            if program.process.poll() is not None:
+                return "closed"
+            try:
+                return [line.split("|")[1] for line in program.reports()] or None
+            except subprocess.CalledProcessError:  # the window went while it was read
+                return "closed" if program.process.poll() is not None else None
+
+        names = wait_until(outcome, "a report, or the window to close")
+        self.assertNotEqual(names, "closed", "x went to the menu bar and chose 終了")
+        self.assertTrue(any(name.startswith("さとう") for name in names),
+                        f"the composed name is kept: {names}")
+        self.assertFalse(any(name.startswith("さとうさとう") for name in names),
+                         f"and given once: {names}")
 
 
 class Fcitx5Test(InputMethodTests, DesktopTestCase):
