@@ -23,6 +23,7 @@
 #include "app/fonts.h"
 #include "app/roster_names.h"
 #include "calc/calculation.h"
+#include "calc/player_type.h"
 #include "calc/report.h"
 #include "common/file_error.h"
 #include "common/file_io.h"
