@@ -17,6 +17,7 @@
 #include "app/controls.h"
 #include "app/planner_dialog.h"
 #include "form_fixture.h"
+#include "modal_dialog.h"
 #include "support/cases.h"
 
 namespace tolvek::testing {
@@ -28,25 +29,7 @@ protected:
     // must close it.
     void WithPlanner(const std::function<void()>& open,
                      const std::function<void(PlannerDialog&)>& act) {
-        bool ran = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = dynamic_cast<PlannerDialog*>(QApplication::activeModalWidget());
-            if (ran || dialog == nullptr || !dialog->isVisible()) {
-                return;
-            }
-            ran = true;
-            poll.stop();
-            act(*dialog);
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << "the dialog is still open";
-                dialog->reject();
-            }
-        });
-        poll.start();
-        open();
-        EXPECT_TRUE(ran) << "the dialog never opened";
+        WhileModalDialogOpen<PlannerDialog>(open, act);
     }
 
     void FromMenu(const std::function<void(PlannerDialog&)>& act) {

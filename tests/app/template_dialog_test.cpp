@@ -20,6 +20,7 @@
 #include "app/controls.h"
 #include "app/template_dialog.h"
 #include "form_fixture.h"
+#include "modal_dialog.h"
 #include "support/cases.h"
 
 namespace tolvek::testing {
@@ -39,30 +40,16 @@ protected:
     // Chooses テンプレートを編集 and runs `act` on the dialog while it is open; `act` must close
     // it.
     void EditTemplate(const std::function<void(TemplateDialog&)>& act) {
-        bool ran = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = dynamic_cast<TemplateDialog*>(QApplication::activeModalWidget());
-            if (ran || dialog == nullptr || !dialog->isVisible()) {
-                return;
-            }
-            ran = true;
-            poll.stop();
-            act(*dialog);
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << "the dialog is still open";
-                dialog->reject();
-            }
-        });
-        poll.start();
-        QMenu* menu = OpenMemoMenu();
-        ASSERT_NE(menu, nullptr);
-        QAction* item = menu->actions().last();
-        ASSERT_EQ(item->text(), QStringLiteral("テンプレートを編集(&T)..."));
-        menu->setActiveAction(item);
-        QTest::keyClick(menu, Qt::Key_Return);
-        EXPECT_TRUE(ran) << "the dialog never opened";
+        WhileModalDialogOpen<TemplateDialog>(
+            [this] {
+                QMenu* menu = OpenMemoMenu();
+                ASSERT_NE(menu, nullptr);
+                QAction* item = menu->actions().last();
+                ASSERT_EQ(item->text(), QStringLiteral("テンプレートを編集(&T)..."));
+                menu->setActiveAction(item);
+                QTest::keyClick(menu, Qt::Key_Return);
+            },
+            act);
     }
 
     static void Press(TemplateDialog& dialog, QDialogButtonBox::StandardButton which) {
@@ -151,20 +138,16 @@ TEST_F(TemplateDialogTest, EnterInThePlaceholderListInsertsAndTheDialogStaysOpen
     Open();
     QApplication::setActiveWindow(form_.get());
     form_->Memo1->setFocus();
-    bool ran = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = dynamic_cast<TemplateDialog*>(QApplication::activeModalWidget());
-        if (ran || dialog == nullptr || !dialog->isVisible()) {
-            return;
-        }
-        ran = true;
-        poll.stop();
+    const auto open = [this] {
+        QTest::keyClick(form_->Memo1, Qt::Key_F10, Qt::ShiftModifier);
+        QMenu* menu = ShownPopupMenu();
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(menu, Qt::Key_T);
+    };
+    WhileModalDialogOpen<TemplateDialog>(open, [this](TemplateDialog& shown) {
+        TemplateDialog* dialog = &shown;
         QApplication::setActiveWindow(dialog);
-        const auto press = [](Qt::Key key) {
-            QTest::keyClick(QApplication::focusWidget(), key);
-        };
+        const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
         ASSERT_EQ(QApplication::focusWidget(), dialog->Editor);
         press(Qt::Key_End);
         press(Qt::Key_Tab);
@@ -189,12 +172,6 @@ TEST_F(TemplateDialogTest, EnterInThePlaceholderListInsertsAndTheDialogStaysOpen
             dialog->reject();
         }
     });
-    poll.start();
-    QTest::keyClick(form_->Memo1, Qt::Key_F10, Qt::ShiftModifier);
-    QMenu* menu = ShownPopupMenu();
-    ASSERT_NE(menu, nullptr);
-    QTest::keyClick(menu, Qt::Key_T);
-    EXPECT_TRUE(ran) << "the dialog never opened";
     EXPECT_EQ(ReadFile(TemplatePath()), "[name] old\r\n") << "Escape writes nothing either";
 }
 
@@ -331,8 +308,8 @@ TEST_F(TemplateDialogTest, ATemplateChangedOnDiskIsOverwrittenOnlyWhenTheUserCon
               QStringLiteral("テンプレートのファイル %1 は、読み込んだ後に変更されています。\n"
                              "上書きすると、その変更は失われます。上書きしますか?")
                   .arg(QString::fromStdString(TemplatePath())));
-    EXPECT_EQ(question.buttons, QStringList({QStringLiteral("上書き(&O)"),
-                                             QStringLiteral("キャンセル")}));
+    EXPECT_EQ(question.buttons,
+              QStringList({QStringLiteral("上書き(&O)"), QStringLiteral("キャンセル")}));
     EXPECT_TRUE(question.defaultButton.contains(QStringLiteral("キャンセル")));
     EXPECT_TRUE(question.escapeButton.contains(QStringLiteral("キャンセル")));
     EXPECT_EQ(ReadFile(TemplatePath()), "[name] mine\r\n");
@@ -410,12 +387,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PastedTextTest,
     ::testing::Values(
         PastedTextCase{"QuestionMark", QStringLiteral("[name]?"), "[name]\x3F\r\n", {}},
-        PastedTextCase{"QuestionMarksAroundKanji", QStringLiteral("?選?"),
-                       "\x3F\x91\x49\x3F\r\n", {}},
-        PastedTextCase{"Nul", QStringLiteral("[name] a") + QChar(0) + QStringLiteral("b [bat]"),
-                       {}, QStringLiteral("NUL")},
+        PastedTextCase{
+            "QuestionMarksAroundKanji", QStringLiteral("?選?"), "\x3F\x91\x49\x3F\r\n", {}},
+        PastedTextCase{"Nul",
+                       QStringLiteral("[name] a") + QChar(0) + QStringLiteral("b [bat]"),
+                       {},
+                       QStringLiteral("NUL")},
         PastedTextCase{"NulOnALineOfItsOwn",
-                       QStringLiteral("[name]\n") + QChar(0) + QStringLiteral("\n[bat]"), {},
+                       QStringLiteral("[name]\n") + QChar(0) + QStringLiteral("\n[bat]"),
+                       {},
                        QStringLiteral("NUL")}),
     test_support::RowName());
 
