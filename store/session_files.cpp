@@ -344,8 +344,7 @@ void SessionFiles::SaveTemplate() {
     // The template editor writes the file at once, so the close has nothing newer to add: a
     // file that changed since it was read or written (the user edited it, or another instance
     // wrote it) is the newer one and is left as it is.
-    if (const std::optional<FileStamp> now = StampOf(paths_.templ);
-        now && now != templateFile_.read) {
+    if (TemplateChangedOnDisk()) {
         return;
     }
     template_.SaveToFile(paths_.templ);
