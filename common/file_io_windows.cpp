@@ -310,9 +310,9 @@ bool MayCreateFilesIn(const std::string& folder) {
     // Permissions on Windows come from access control lists, inherited and group-given, which
     // no attribute shows: creating a file (removed again when closed) is the reliable test.
     const fs::path probe = TemporaryNameBeside(NativePath(folder) / L"probe");
-    const HANDLE handle = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                                      nullptr);
+    const HANDLE handle =
+        CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }
