@@ -18,7 +18,7 @@ std::filesystem::path NativePath(const std::string& path);
 // True when a regular file (not a folder) exists at `path`.
 bool RegularFileExists(const std::string& path);
 
-// True when this user may create files in the folder (an administrator may everywhere).
+// True when this user may create files in the folder (root may in every folder).
 bool MayCreateFilesIn(const std::string& folder);
 
 // Creates the folder, and the folders above it that are missing. A new folder is the user's
