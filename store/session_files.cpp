@@ -165,6 +165,7 @@ std::optional<FileError> SessionFiles::JournalChanges() {
     }
     try {
         if (!journal_) {
+            CreateDataFolder();  // the first change may come before any save
             OpenJournal();
         }
         if (rewriteJournal_) {
@@ -183,7 +184,6 @@ std::optional<FileError> SessionFiles::JournalChanges() {
 }
 
 void SessionFiles::OpenJournal() {
-    CreateDataFolder();
     journal_.emplace(
         LockedFile::CreateNew(HiddenNameBeside(paths_.roster, std::string(kJournalSuffix) +
                                                                   RandomDigits())));
