@@ -82,6 +82,7 @@ TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
     CreateSelectorCommands();
     CreateTemplateCommand();
     CreatePlannerCommand();
+    CreateDataFolderCommand();
     FormCreate();
 }
 

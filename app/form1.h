@@ -56,6 +56,7 @@ public:
     QAction* RunR1;
     QAction* ClearC1;
     QAction* GoalG1 = nullptr;  // the planner (planner_dialog.cpp)
+    QAction* DataFolderD1 = nullptr;  // opens the data files' folder (data_folder_command.cpp)
     QPushButton* Button1;
     TMemo* Memo1;
     TRadioGroup* RadioGroup1;
@@ -114,6 +115,8 @@ private slots:
     void EditTemplate();
     // The planner (planner_dialog.cpp).
     void GoalG1Click();
+    // Opens the data files' folder (data_folder_command.cpp).
+    void DataFolderD1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -166,8 +169,10 @@ private:
     bool AskOverwriteChangedTemplate();
     QAction* EditTemplateT1 = nullptr;
 
-    // The menu bar's last item: the planner, whose counts go into the count boxes.
+    // The menu bar's item after the three commands: the planner, whose counts go into the count boxes.
     void CreatePlannerCommand();
+    // After it, the command that opens the data files' folder.
+    void CreateDataFolderCommand();
 
     void ArrangeControls();
     // Moves the window to the one stored edge, keeping the other where the system placed it.

@@ -18,6 +18,14 @@ std::filesystem::path NativePath(const std::string& path);
 // True when a regular file (not a folder) exists at `path`.
 bool RegularFileExists(const std::string& path);
 
+// True when this user may create files in the folder (root may in every folder).
+bool MayCreateFilesIn(const std::string& folder);
+
+// Creates the folder, and the folders above it that are missing. A new folder is the user's
+// own (mode 0700 on POSIX systems, as the XDG base-directory rules ask of a data folder), since
+// it holds the user's data. Throws FileError(Create) with the system's reason when it cannot.
+void CreateFolder(const std::string& folder);
+
 // What identifies one version of a file without reading it: a replace gives a new file (a new
 // inode), and writing in place changes the size or the modification and change times.
 struct FileStamp {

@@ -514,4 +514,22 @@ void RemoveLeftoverTemporaries(const std::string& path) {
     }
 }
 
+bool MayCreateFilesIn(const std::string& folder) {
+    // Creating a file takes write and search permission on the folder.
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+void CreateFolder(const std::string& folder) {
+    const fs::path path(folder);
+    if (path.has_parent_path() && path.parent_path() != path) {
+        struct stat info {};
+        if (::stat(path.parent_path().c_str(), &info) != 0) {
+            CreateFolder(path.parent_path().string());
+        }
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw FileError(FileError::Kind::Create, folder, SystemReason(errno));
+    }
+}
+
 }  // namespace tolvek

@@ -306,4 +306,29 @@ void RemoveLeftoverTemporaries(const std::string& path) {
     }
 }
 
+bool MayCreateFilesIn(const std::string& folder) {
+    // Permissions on Windows come from access control lists, inherited and group-given, which
+    // no attribute shows: creating a file (removed again when closed) is the reliable test.
+    const fs::path probe = TemporaryNameBeside(NativePath(folder) / L"probe");
+    const HANDLE handle =
+        CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    CloseHandle(handle);
+    return true;
+}
+
+void CreateFolder(const std::string& folder) {
+    const fs::path path = NativePath(folder);
+    if (path.has_parent_path() && path.parent_path() != path &&
+        GetFileAttributesW(path.parent_path().c_str()) == INVALID_FILE_ATTRIBUTES) {
+        CreateFolder(NameText(path.parent_path()));
+    }
+    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        throw FileError(FileError::Kind::Create, folder, LastReason());
+    }
+}
+
 }  // namespace tolvek

@@ -34,7 +34,16 @@ std::string RandomDigits() {
 
 SessionFiles::SessionFiles(const std::optional<std::string>& executable)
     : executable_(executable.value_or(std::string())),
-      paths_(executable ? DataFilePaths::Beside(*executable) : DataFilePaths{}) {}
+      paths_(executable ? DataFilePaths::Find(*executable) : DataFilePaths{}) {}
+
+SessionFiles::SessionFiles(std::string executable, DataFilePaths paths)
+    : executable_(std::move(executable)), paths_(std::move(paths)) {}
+
+void SessionFiles::CreateDataFolder() const {
+    // An installed program's folder is made on its first save, not at start-up: a run that
+    // saves nothing leaves nothing behind.
+    CreateFolder(paths_.folder);
+}
 
 const std::string& SessionFiles::PathOf(DataFile file) const {
     switch (file) {
@@ -156,6 +165,7 @@ std::optional<FileError> SessionFiles::JournalChanges() {
     }
     try {
         if (!journal_) {
+            CreateDataFolder();  // the first change may come before any save
             OpenJournal();
         }
         if (rewriteJournal_) {
@@ -291,7 +301,9 @@ SaveReport SessionFiles::Save(DataFile file, const WindowPlacement& window) {
 
 ScopedLock SessionFiles::LockForSaving(DataFile file) const {
     // One lock for the three files: a save reads, merges and replaces its file as one step
-    // with respect to every other Tolvek's saves of them.
+    // with respect to every other Tolvek's saves of them. It lies in the data folder, which
+    // the first save creates.
+    CreateDataFolder();
     return ScopedLock(HiddenNameBeside(paths_.roster, kLockSuffix), saveLockWait_, PathOf(file));
 }
 

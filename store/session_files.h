@@ -52,9 +52,12 @@ struct SaveReport {
 
 class SessionFiles {
 public:
-    // The files beside `executable`, named after it. Without a path (the system could not
-    // tell it) no file is read or written, and the built-in roster and template are used.
+    // The files named after `executable`, beside it or in the user's data folder (see
+    // DataFilePaths::Find). Without a path (the system could not tell it) no file is read or
+    // written, and the built-in roster and template are used.
     explicit SessionFiles(const std::optional<std::string>& executable);
+    // The files at `paths`, whatever the system says of the executable's folder.
+    SessionFiles(std::string executable, DataFilePaths paths);
 
     // How long a save waits for another program that is saving the same files.
     static constexpr std::chrono::milliseconds kSaveLockWait{10000};
@@ -142,6 +145,9 @@ private:
     ScopedLock LockForSaving(DataFile file) const;
     // Creates this session's journal.
     void OpenJournal();
+    // The data folder exists before the first file goes into it. Throws FileError when it
+    // cannot be created.
+    void CreateDataFolder() const;
     // The roster file holds the journal's changes: the journal starts again empty.
     void ForgetJournaledChanges();
     // Takes over one journal left by a program that ended without its close.

@@ -50,10 +50,12 @@ protected:
     }
 };
 
-TEST_F(PlannerDialogTest, TheMenuBarEndsWithThePlannerAndItsLettersDiffer) {
+TEST_F(PlannerDialogTest, TheMenuBarHasThePlannerAfterTheCommandsAndItsLettersDiffer) {
     Open();
     const QList<QAction*> items = form_->MainMenu1->actions();
-    ASSERT_EQ(items.size(), 4);
+    // The three commands, the planner, and the command that opens the data files' folder.
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[4], form_->DataFolderD1);
     EXPECT_EQ(items[3], form_->GoalG1);
     EXPECT_EQ(items[3]->text(), QStringLiteral("目標(&G)"));
     EXPECT_EQ(items[3]->menu(), nullptr) << "the item opens the planner at once";

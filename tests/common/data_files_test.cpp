@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -87,6 +88,110 @@ INSTANTIATE_TEST_SUITE_P(
                    "D:\\\xE8\xA1\xA8\\\xE8\xA8\x88\xE7\xAE\x97.ini",
                    "D:\\\xE8\xA1\xA8\\\xE8\xA8\x88\xE7\xAE\x97"
                    "f.txt"}),
+    test_support::RowName());
+
+// Where the data files live: beside a portable copy, in the user's data folder for an installed
+// one. The folder is decided from the facts alone, so Windows rows run everywhere.
+struct FolderCase : test_support::NamedCase<FolderCase> {
+    std::string_view executable;
+    PathStyle style;
+    DataFolderFacts facts;
+    std::string_view folder;
+    std::string_view roster;
+    std::string_view settings;
+    std::string_view templ;
+};
+
+class DataFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(DataFolderTest, PortableBesideTheExecutableOtherwiseInTheUsersDataFolder) {
+    const FolderCase& c = GetParam();
+    const DataFilePaths paths = DataFilePaths::For(c.executable, c.facts, c.style);
+    EXPECT_EQ(paths.folder, c.folder);
+    EXPECT_EQ(paths.roster, c.roster);
+    EXPECT_EQ(paths.settings, c.settings);
+    EXPECT_EQ(paths.templ, c.templ);
+}
+
+DataFolderFacts Facts(bool holdsFile, bool writable, std::optional<std::string> xdg,
+                      std::optional<std::string> home, std::optional<std::string> appData = {}) {
+    return DataFolderFacts{holdsFile, writable, std::move(xdg), std::move(home),
+                           std::move(appData)};
+}
+
+constexpr std::nullopt_t kUnset = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataFolderTest,
+    ::testing::Values(
+        FolderCase{"portable_folder_writable", "/home/u/calc/tolvek", kPosix,
+                   Facts(false, true, "/home/u/.data", "/home/u"), "/home/u/calc",
+                   "/home/u/calc/tolvek.txt", "/home/u/calc/tolvek.ini",
+                   "/home/u/calc/tolvekf.txt"},
+        FolderCase{"holding_a_data_file_but_read_only", "/opt/calc/tolvek", kPosix,
+                   Facts(true, false, kUnset, "/home/u"), "/opt/calc", "/opt/calc/tolvek.txt",
+                   "/opt/calc/tolvek.ini", "/opt/calc/tolvekf.txt"},
+        FolderCase{"installed_never_run_xdg_data_home_set", "/usr/bin/tolvek", kPosix,
+                   Facts(false, false, "/home/u/.data", "/home/u"), "/home/u/.data/tolvek",
+                   "/home/u/.data/tolvek/tolvek.txt", "/home/u/.data/tolvek/tolvek.ini",
+                   "/home/u/.data/tolvek/tolvekf.txt"},
+        FolderCase{"xdg_data_home_with_trailing_slash", "/usr/bin/tolvek", kPosix,
+                   Facts(false, false, "/srv/d/", "/home/u"), "/srv/d/tolvek",
+                   "/srv/d/tolvek/tolvek.txt", "/srv/d/tolvek/tolvek.ini",
+                   "/srv/d/tolvek/tolvekf.txt"},
+        FolderCase{"xdg_data_home_unset", "/usr/bin/tolvek", kPosix,
+                   Facts(false, false, kUnset, "/home/u"), "/home/u/.local/share/tolvek",
+                   "/home/u/.local/share/tolvek/tolvek.txt",
+                   "/home/u/.local/share/tolvek/tolvek.ini",
+                   "/home/u/.local/share/tolvek/tolvekf.txt"},
+        FolderCase{"relative_xdg_data_home_ignored", "/usr/bin/tolvek", kPosix,
+                   Facts(false, false, "data", "/home/u"), "/home/u/.local/share/tolvek",
+                   "/home/u/.local/share/tolvek/tolvek.txt",
+                   "/home/u/.local/share/tolvek/tolvek.ini",
+                   "/home/u/.local/share/tolvek/tolvekf.txt"},
+        FolderCase{"empty_xdg_data_home_ignored", "/usr/bin/tolvek", kPosix,
+                   Facts(false, false, "", "/home/u"), "/home/u/.local/share/tolvek",
+                   "/home/u/.local/share/tolvek/tolvek.txt",
+                   "/home/u/.local/share/tolvek/tolvek.ini",
+                   "/home/u/.local/share/tolvek/tolvekf.txt"},
+        FolderCase{"renamed_executable_keeps_its_names", "/usr/local/bin/calc.bin", kPosix,
+                   Facts(false, false, kUnset, "/root"), "/root/.local/share/tolvek",
+                   "/root/.local/share/tolvek/calc.txt", "/root/.local/share/tolvek/calc.ini",
+                   "/root/.local/share/tolvek/calcf.txt"},
+        FolderCase{"no_home_at_all_stays_beside", "/usr/bin/tolvek", kPosix,
+                   Facts(false, false, kUnset, kUnset), "/usr/bin", "/usr/bin/tolvek.txt",
+                   "/usr/bin/tolvek.ini", "/usr/bin/tolvekf.txt"},
+        FolderCase{"relative_home_and_xdg_stay_beside", "/usr/bin/tolvek", kPosix,
+                   Facts(false, false, "d", "h"), "/usr/bin", "/usr/bin/tolvek.txt",
+                   "/usr/bin/tolvek.ini", "/usr/bin/tolvekf.txt"},
+        FolderCase{"posix_ignores_appdata", "/usr/bin/tolvek", kPosix,
+                   Facts(false, false, kUnset, "/home/u", "/home/u/AppData"),
+                   "/home/u/.local/share/tolvek", "/home/u/.local/share/tolvek/tolvek.txt",
+                   "/home/u/.local/share/tolvek/tolvek.ini",
+                   "/home/u/.local/share/tolvek/tolvekf.txt"},
+        FolderCase{"windows_portable_zip", "D:\\Tolvek\\Tolvek.exe", kWin,
+                   Facts(false, true, kUnset, kUnset, "C:\\Users\\u\\AppData\\Roaming"),
+                   "D:\\Tolvek", "D:\\Tolvek\\Tolvek.txt", "D:\\Tolvek\\Tolvek.ini",
+                   "D:\\Tolvek\\Tolvekf.txt"},
+        FolderCase{
+            "windows_program_files_with_a_data_file", "C:\\Program Files\\Tolvek\\Tolvek.exe", kWin,
+            Facts(true, false, kUnset, kUnset, "C:\\Users\\u\\AppData\\Roaming"),
+            "C:\\Program Files\\Tolvek", "C:\\Program Files\\Tolvek\\Tolvek.txt",
+            "C:\\Program Files\\Tolvek\\Tolvek.ini", "C:\\Program Files\\Tolvek\\Tolvekf.txt"},
+        FolderCase{"windows_installed_appdata", "C:\\Program Files\\Tolvek\\Tolvek.exe", kWin,
+                   Facts(false, false, "/x", "C:\\Users\\u", "C:\\Users\\u\\AppData\\Roaming"),
+                   "C:\\Users\\u\\AppData\\Roaming\\Tolvek",
+                   "C:\\Users\\u\\AppData\\Roaming\\Tolvek\\Tolvek.txt",
+                   "C:\\Users\\u\\AppData\\Roaming\\Tolvek\\Tolvek.ini",
+                   "C:\\Users\\u\\AppData\\Roaming\\Tolvek\\Tolvekf.txt"},
+        FolderCase{"windows_appdata_with_trailing_backslash", "C:\\Program Files\\Tolvek\\T.exe",
+                   kWin, Facts(false, false, kUnset, kUnset, "E:\\"), "E:\\Tolvek",
+                   "E:\\Tolvek\\T.txt", "E:\\Tolvek\\T.ini", "E:\\Tolvek\\Tf.txt"},
+        FolderCase{"windows_without_appdata_stays_beside", "C:\\Program Files\\Tolvek\\Tolvek.exe",
+                   kWin, Facts(false, false, "/x", "C:\\Users\\u", kUnset),
+                   "C:\\Program Files\\Tolvek", "C:\\Program Files\\Tolvek\\Tolvek.txt",
+                   "C:\\Program Files\\Tolvek\\Tolvek.ini",
+                   "C:\\Program Files\\Tolvek\\Tolvekf.txt"}),
     test_support::RowName());
 
 }  // namespace

@@ -734,5 +734,56 @@ TEST_F(JournalTest, ASavedSessionsJournalHoldsOnlyWhatCameAfter) {
               (std::vector<RosterChange>{{RosterChange::Kind::Store, "Q=1 4 4 4 4", {}}}));
 }
 
+// --- The user's data folder ----------------------------------------------------------------------
+
+// An installed program (its folder read-only and without data files) keeps its files in the
+// user's data folder: nothing is created there at start-up, and the first journal entry and the
+// first save create the folder, the user's own.
+TEST_F(SessionFilesTest, AnInstalledProgramCreatesItsDataFolderOnTheFirstChange) {
+    const std::string data = dir_.File("home/.data");
+    DataFolderFacts facts;
+    facts.xdgDataHome = data;
+    const DataFilePaths paths = DataFilePaths::For(Executable(), facts);
+    ASSERT_EQ(paths.roster, data + "/tolvek/play.txt");
+    SessionFiles files(Executable(), paths);
+    for (const DataFile file : kEveryFile) {
+        EXPECT_FALSE(files.Check(file));
+    }
+    Keep(files.LoadRoster());
+    EXPECT_FALSE(files.RecoverJournals().error);
+    EXPECT_FALSE(files.ReadSettings());
+    Keep(files.LoadTemplate(kBuiltInTemplate));
+    EXPECT_TRUE(reports_.empty());
+    EXPECT_FALSE(fs::exists(dir_.File("home"))) << "nothing is created at start-up";
+
+    files.RosterList()->Append("N=1 0 0 0 0");
+    EXPECT_FALSE(files.JournalChanges());
+    EXPECT_EQ(fs::path(files.JournalPath()).parent_path(), fs::path(data + "/tolvek"));
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(data + "/tolvek").permissions(), fs::perms::owner_all);
+#endif
+    EXPECT_TRUE(SavePending(files).empty());
+    EXPECT_NE(ReadBytes(data + "/tolvek/play.txt").find("N=1 0 0 0 0\r\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(data + "/tolvek/play.ini"));
+    EXPECT_EQ(ReadBytes(data + "/tolvek/playf.txt"), kBuiltInTemplate);
+    EXPECT_FALSE(fs::exists(RosterPath()));
+    EXPECT_FALSE(fs::exists(SettingsPath()));
+    EXPECT_FALSE(fs::exists(TemplatePath()));
+}
+
+// The template editor may be the first to save.
+TEST_F(SessionFilesTest, TheTemplateEditorsSaveCreatesTheDataFolder) {
+    DataFolderFacts facts;
+    facts.home = dir_.File("home");
+    SessionFiles files(Executable(), DataFilePaths::For(Executable(), facts));
+    Keep(files.LoadRoster());
+    Keep(files.LoadTemplate(kBuiltInTemplate));
+    TStringList lines;
+    lines.SetText("mine [name]\r\n");
+    files.ReplaceTemplate(lines);
+    EXPECT_EQ(ReadBytes(dir_.File("home/.local/share/tolvek/playf.txt")), "mine [name]\r\n");
+    EXPECT_FALSE(fs::exists(TemplatePath()));
+}
+
 }  // namespace
 }  // namespace tolvek
