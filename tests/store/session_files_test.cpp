@@ -736,15 +736,36 @@ TEST_F(JournalTest, ASavedSessionsJournalHoldsOnlyWhatCameAfter) {
 
 // --- The user's data folder ----------------------------------------------------------------------
 
+// The environment of a user whose data folder lies under `base`, and that folder, as this
+// system names them.
+struct UserDataFolder {
+    DataFolderFacts facts;
+    fs::path folder;
+};
+
+UserDataFolder UserDataFolderUnder(const std::string& base) {
+    UserDataFolder user;
+#ifdef _WIN32
+    user.facts.appData = base;
+    user.folder = fs::path(base) / "Tolvek";
+#else
+    user.facts.xdgDataHome = base;
+    user.folder = fs::path(base) / "tolvek";
+#endif
+    return user;
+}
+
+bool SamePath(const fs::path& a, const fs::path& b) {
+    return a.lexically_normal() == b.lexically_normal();
+}
+
 // An installed program (its folder read-only and without data files) keeps its files in the
 // user's data folder: nothing is created there at start-up, and the first journal entry and the
 // first save create the folder, the user's own.
 TEST_F(SessionFilesTest, AnInstalledProgramCreatesItsDataFolderOnTheFirstChange) {
-    const std::string data = dir_.File("home/.data");
-    DataFolderFacts facts;
-    facts.xdgDataHome = data;
-    const DataFilePaths paths = DataFilePaths::For(Executable(), facts);
-    ASSERT_EQ(paths.roster, data + "/tolvek/play.txt");
+    const UserDataFolder user = UserDataFolderUnder(dir_.File("home/.data"));
+    const DataFilePaths paths = DataFilePaths::For(Executable(), user.facts);
+    ASSERT_TRUE(SamePath(paths.roster, user.folder / "play.txt")) << paths.roster;
     SessionFiles files(Executable(), paths);
     for (const DataFile file : kEveryFile) {
         EXPECT_FALSE(files.Check(file));
@@ -758,14 +779,15 @@ TEST_F(SessionFilesTest, AnInstalledProgramCreatesItsDataFolderOnTheFirstChange)
 
     files.RosterList()->Append("N=1 0 0 0 0");
     EXPECT_FALSE(files.JournalChanges());
-    EXPECT_EQ(fs::path(files.JournalPath()).parent_path(), fs::path(data + "/tolvek"));
+    EXPECT_TRUE(SamePath(fs::path(files.JournalPath()).parent_path(), user.folder));
 #ifndef _WIN32
-    EXPECT_EQ(fs::status(data + "/tolvek").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(user.folder).permissions(), fs::perms::owner_all);
 #endif
     EXPECT_TRUE(SavePending(files).empty());
-    EXPECT_NE(ReadBytes(data + "/tolvek/play.txt").find("N=1 0 0 0 0\r\n"), std::string::npos);
-    EXPECT_TRUE(fs::exists(data + "/tolvek/play.ini"));
-    EXPECT_EQ(ReadBytes(data + "/tolvek/playf.txt"), kBuiltInTemplate);
+    EXPECT_NE(ReadBytes((user.folder / "play.txt").string()).find("N=1 0 0 0 0\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(user.folder / "play.ini"));
+    EXPECT_EQ(ReadBytes((user.folder / "playf.txt").string()), kBuiltInTemplate);
     EXPECT_FALSE(fs::exists(RosterPath()));
     EXPECT_FALSE(fs::exists(SettingsPath()));
     EXPECT_FALSE(fs::exists(TemplatePath()));
@@ -773,15 +795,14 @@ TEST_F(SessionFilesTest, AnInstalledProgramCreatesItsDataFolderOnTheFirstChange)
 
 // The template editor may be the first to save.
 TEST_F(SessionFilesTest, TheTemplateEditorsSaveCreatesTheDataFolder) {
-    DataFolderFacts facts;
-    facts.home = dir_.File("home");
-    SessionFiles files(Executable(), DataFilePaths::For(Executable(), facts));
+    const UserDataFolder user = UserDataFolderUnder(dir_.File("home/.local/share"));
+    SessionFiles files(Executable(), DataFilePaths::For(Executable(), user.facts));
     Keep(files.LoadRoster());
     Keep(files.LoadTemplate(kBuiltInTemplate));
     TStringList lines;
     lines.SetText("mine [name]\r\n");
     files.ReplaceTemplate(lines);
-    EXPECT_EQ(ReadBytes(dir_.File("home/.local/share/tolvek/playf.txt")), "mine [name]\r\n");
+    EXPECT_EQ(ReadBytes((user.folder / "playf.txt").string()), "mine [name]\r\n");
     EXPECT_FALSE(fs::exists(TemplatePath()));
 }
 
