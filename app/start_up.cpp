@@ -36,6 +36,9 @@ void LoadQtTranslation() {
 
 void SetUpApplication() {
     QApplication::setApplicationName(QStringLiteral("Tolvek"));
+    // The installed menu entry's name: a Wayland desktop matches the window to the entry's
+    // icon and name through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TOLVEK_APP_ID));
     QApplication::setFont(FormFont());
     LoadQtTranslation();
     LetMessageBoxesCopyTheirText();
