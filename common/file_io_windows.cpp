@@ -26,6 +26,8 @@ using file_io_detail::TemporaryNameBeside;
 // The reasons the program gives by error number on Windows: the ones the file code names and
 // the ones the standard library's file functions report. Worded as the C library of a
 // Japanese POSIX system words them, so that both systems say the same.
+namespace {
+
 struct NumberedReason {
     int error;
     const char* text;
@@ -44,6 +46,8 @@ constexpr NumberedReason kNumberedReasons[] = {
     {EBUSY, "デバイスもしくはリソースがビジー状態です"},
     {EROFS, "読み込み専用ファイルシステムです"},
 };
+
+}  // namespace
 
 std::string SystemReason(int error) {
     for (const NumberedReason& reason : kNumberedReasons) {
