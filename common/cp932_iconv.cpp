@@ -1,10 +1,10 @@
 #include <iconv.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
 #include "common/cp932.h"
+#include "common/cp932_internal.h"
 
 // The conversion through the C library's iconv.
 
@@ -60,17 +60,6 @@ Converter& Encoder() {
     return encoder;
 }
 
-// The length of the UTF-8 sequence that starts with `lead`.
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0) {
-        return 4;
-    }
-    if (lead >= 0xE0) {
-        return 3;
-    }
-    return lead >= 0xC0 ? 2 : 1;
-}
-
 }  // namespace
 
 bool Cp932ConversionAvailable() {
@@ -96,18 +85,16 @@ std::string Cp932ToUtf8(std::string_view cp932) {
     return utf8;
 }
 
-std::string Utf8ToCp932(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+namespace cp932_detail {
+
+std::string SystemBytes(char32_t character) {
+    std::string utf8;
+    AppendUtf8(utf8, character);
+    std::string bytes;
     const char* in = utf8.data();
     std::size_t left = utf8.size();
-    while (!Encoder().Convert(in, left, out)) {
-        out.push_back('?');
-        const std::size_t skip = std::min(SequenceLength(static_cast<unsigned char>(*in)), left);
-        in += skip;
-        left -= skip;
-    }
-    return out;
+    return Encoder().Convert(in, left, bytes) ? bytes : std::string();
 }
 
+}  // namespace cp932_detail
 }  // namespace tolvek

@@ -1,7 +1,5 @@
 #include "common/file_error.h"
 
-#include <cstring>
-
 namespace tolvek {
 
 FileError::FileError(Kind kind, std::string path, std::string reason)
@@ -33,11 +31,6 @@ std::string FileError::MessageFor(Kind kind, const std::string& path) {
             return path + " に書き込めません";
     }
     return path;
-}
-
-std::string SystemReason(int error) {
-    // strerror follows the locale the program runs in, so the reason is in the user's language.
-    return std::strerror(error);
 }
 
 }  // namespace tolvek

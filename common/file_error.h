@@ -37,7 +37,9 @@ private:
     std::string reason_;
 };
 
-// The system's description of an error number (strerror), in the language of the user's locale.
+// The description of an error number: the C library's (strerror), in the language of the user's
+// locale, on POSIX systems. On Windows, where the C library knows only English and the
+// system's own reasons are in the user's language, the program's own Japanese words.
 std::string SystemReason(int error);
 
 // Reasons the system has no error number for.

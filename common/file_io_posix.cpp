@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -22,6 +23,11 @@
 namespace fs = std::filesystem;
 
 namespace tolvek {
+
+std::string SystemReason(int error) {
+    // strerror follows the locale the program runs in, so the reason is in the user's language.
+    return std::strerror(error);
+}
 
 using file_io_detail::BackupNameBeside;
 using file_io_detail::Faulted;

@@ -23,6 +23,42 @@ using file_io_detail::IsTemporaryNameOf;
 using file_io_detail::NameText;
 using file_io_detail::TemporaryNameBeside;
 
+// The reasons the program gives by error number on Windows: the ones the file code names and
+// the ones the standard library's file functions report. Worded as the C library of a
+// Japanese POSIX system words them, so that both systems say the same.
+namespace {
+
+struct NumberedReason {
+    int error;
+    const char* text;
+};
+
+constexpr NumberedReason kNumberedReasons[] = {
+    {EISDIR, "ディレクトリです"},
+    {EIO, "入力/出力エラーです"},
+    {ENOENT, "そのようなファイルやディレクトリはありません"},
+    {ENOTDIR, "ディレクトリではありません"},
+    {EACCES, "許可がありません"},
+    {EEXIST, "ファイルが存在します"},
+    {ENOSPC, "デバイスに空き領域がありません"},
+    {ENAMETOOLONG, "ファイル名が長すぎます"},
+    {EINVAL, "無効な引数です"},
+    {EBUSY, "デバイスもしくはリソースがビジー状態です"},
+    {EROFS, "読み込み専用ファイルシステムです"},
+};
+
+}  // namespace
+
+std::string SystemReason(int error) {
+    for (const NumberedReason& reason : kNumberedReasons) {
+        if (reason.error == error) {
+            return reason.text;
+        }
+    }
+    // Mingw's C library words the rest in English only: the number, in Japanese words.
+    return "エラー番号 " + std::to_string(error);
+}
+
 namespace file_io_detail {
 
 // The system's description of a Windows error code, in the user's language, as UTF-8.
@@ -116,6 +152,18 @@ Handle OpenForReading(const fs::path& path) {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// Why a file could not be opened for reading. Windows refuses to open a folder as a file with
+// "access denied", which would send the user looking at permissions: the folder is named so.
+std::string UnopenedReason(const fs::path& path) {
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return SystemReason(EISDIR);
+    }
+    return WindowsReason(error);
+}
+
 // The file a save must replace: the target of a symbolic link rather than the link itself.
 // Anything but a regular file or a missing one is refused, and so is a link whose target is
 // missing.
@@ -185,9 +233,10 @@ std::optional<FileStamp> StampOf(const std::string& path) {
 }
 
 std::string ReadFileBytes(const std::string& path, FileStamp* stamp) {
-    Handle handle = OpenForReading(NativePath(path));
+    const fs::path native = NativePath(path);
+    Handle handle = OpenForReading(native);
     if (!handle.valid()) {
-        throw FileError(FileError::Kind::Open, path, LastReason());
+        throw FileError(FileError::Kind::Open, path, UnopenedReason(native));
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle.get(), &info)) {

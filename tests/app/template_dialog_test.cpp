@@ -217,6 +217,52 @@ TEST_F(TemplateDialogTest, ACharacterShiftJisCannotHoldIsNamedAndTheTextKept) {
     EXPECT_EQ(ReadFile(TemplatePath()), "[name] \x81\x60\r\n");
 }
 
+// Look-alikes that some systems' converters would store as another character's bytes are
+// refused alike on every system, the warning naming them; the Japanese variants are stored
+// as the character Shift-JIS holds for them.
+struct LookAlikeCase : test_support::NamedCase<LookAlikeCase> {
+    QString typed;
+    std::string saved;  // empty: refused
+};
+
+class TemplateLookAlikeTest : public TemplateDialogTest,
+                              public ::testing::WithParamInterface<LookAlikeCase> {};
+
+TEST_P(TemplateLookAlikeTest, IsRefusedByNameOrSavedAsShiftJisHoldsIt) {
+    const LookAlikeCase& row = GetParam();
+    WriteFile(TemplatePath(), "[name] old\r\n");
+    Open();
+    if (row.saved.empty()) {
+        dialogs_->Expect("OK");
+    }
+    EditTemplate([&row](TemplateDialog& dialog) {
+        dialog.Editor->setPlainText(QStringLiteral("[name] ") + row.typed);
+        Press(dialog, QDialogButtonBox::Ok);
+        if (dialog.isVisible()) {
+            Press(dialog, QDialogButtonBox::Cancel);
+        }
+    });
+    if (row.saved.empty()) {
+        ASSERT_EQ(dialogs_->Seen().size(), 1u);
+        EXPECT_TRUE(dialogs_->Seen()[0].text.startsWith(
+            QStringLiteral("「") + row.typed + QStringLiteral("」は Shift-JIS で保存できません")))
+            << dialogs_->Seen()[0].text.toStdString();
+        EXPECT_EQ(ReadFile(TemplatePath()), "[name] old\r\n");
+    } else {
+        EXPECT_TRUE(dialogs_->Seen().empty());
+        EXPECT_EQ(ReadFile(TemplatePath()), "[name] " + row.saved + "\r\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TemplateLookAlikeTest,
+    ::testing::Values(LookAlikeCase{"EmDash", QStringLiteral("—"), ""},
+                      LookAlikeCase{"Overline", QStringLiteral("‾"), ""},
+                      LookAlikeCase{"YenSign", QStringLiteral("¥"), ""},
+                      LookAlikeCase{"WaveDash", QStringLiteral("〜"), "\x81\x60"},
+                      LookAlikeCase{"MinusSign", QStringLiteral("−"), "\x81\x7C"}),
+    test_support::RowName());
+
 // After the warning the user corrects the character: it is selected in the text, which has
 // the keyboard, so typing replaces it and a screen reader reads it.
 TEST_F(TemplateDialogTest, TheCharacterShiftJisCannotHoldIsSelectedAfterTheWarning) {

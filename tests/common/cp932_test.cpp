@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
 namespace tolvek {
 namespace {
+
+// Fingerprints of the whole conversion tables (see EncodingIsTheSameOnEverySystem).
+constexpr std::uint64_t kEncodingFingerprint = 0x6535EE564139F825u;
+constexpr std::uint64_t kDecodingFingerprint = 0xF23DA189F24D65BAu;
 
 struct Case : test_support::NamedCase<Case> {
     std::string bytes;
@@ -78,12 +83,115 @@ TEST_P(Cp932UnmappableTest, BecomeOneQuestionMarkEach) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Cp932UnmappableTest,
                          ::testing::Values(Case{"Accented", "caf?", "café"},
+                                           // Look-alikes of ―, "\" and "~" that the C library
+                                           // would store as those.
+                                           Case{"EmDash", "a?b", "a—b"}, Case{"YenSign", "?", "¥"},
+                                           Case{"Overline", "?", "‾"},
                                            Case{"Hangul", "?\x83\x5E", "한タ"},
                                            Case{"OutsideTheBasicPlane", "a?b", "a\U0001F600b"},
                                            Case{"ReplacementCharacter", "?", "\uFFFD"},
                                            Case{"C1Control", "?", "\u0080"},
                                            Case{"PrivateUse", "?", "\uF8F0"}),
                          test_support::RowName());
+
+// Japanese variants: typed on many systems, stored as the character of the same look and
+// meaning that CP932 holds, which is what the bytes read back as.
+struct VariantCase : test_support::NamedCase<VariantCase> {
+    std::string typed;
+    std::string bytes;
+    std::string held;
+};
+
+class Cp932VariantTest : public ::testing::TestWithParam<VariantCase> {};
+
+TEST_P(Cp932VariantTest, IsStoredAsTheCharacterCp932Holds) {
+    const VariantCase& row = GetParam();
+    EXPECT_EQ(Utf8ToCp932("a" + row.typed + "b"), "a" + row.bytes + "b");
+    EXPECT_EQ(Cp932ToUtf8(row.bytes), row.held);
+    EXPECT_EQ(Utf8ToCp932(row.held), row.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Cp932VariantTest,
+                         ::testing::Values(VariantCase{"WaveDash", "〜", "\x81\x60", "～"},
+                                           VariantCase{"MinusSign", "−", "\x81\x7C", "－"},
+                                           VariantCase{"DoubleVerticalLine", "‖", "\x81\x61", "∥"},
+                                           VariantCase{"CentSign", "¢", "\x81\x91", "￠"},
+                                           VariantCase{"PoundSign", "£", "\x81\x92", "￡"},
+                                           VariantCase{"NotSign", "¬", "\x81\xCA", "￢"}),
+                         test_support::RowName());
+
+std::string Utf8Of(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+bool IsSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// Every character of the basic plane is stored as "?" or as bytes that read back as it (or as
+// the character CP932 holds for it): no look-alike slips through on any system.
+TEST(Cp932Test, EveryCharacterIsStoredAsItselfOrRefused) {
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if (IsSurrogate(c)) {
+            continue;
+        }
+        const std::string bytes = Utf8ToCp932(Utf8Of(c));
+        if (bytes != "?") {
+            ASSERT_EQ(Cp932ToUtf8(bytes), Utf8Of(Cp932Form(c)))
+                << "U+" << std::hex << static_cast<std::uint32_t>(c);
+        }
+    }
+}
+
+// The same text gives the same bytes on every system and the same bytes read as the same text:
+// both whole tables, folded into one number each, are checked against the values that the
+// C library's converter and Windows' code page 932 both give.
+std::uint64_t Fold(std::uint64_t hash, std::string_view bytes) {
+    for (const char b : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(b)) * 0x100000001B3u;  // FNV-1a
+    }
+    return (hash ^ 0xFFu) * 0x100000001B3u;  // a separator: "ab" + "c" is not "a" + "bc"
+}
+
+constexpr std::uint64_t kFnvOffset = 0xCBF29CE484222325u;
+
+TEST(Cp932Test, EncodingIsTheSameOnEverySystem) {
+    std::uint64_t hash = kFnvOffset;
+    int stored = 0;
+    for (char32_t c = 0x80; c < 0x10000; ++c) {
+        if (IsSurrogate(c)) {
+            continue;
+        }
+        const std::string bytes = Utf8ToCp932(Utf8Of(c));
+        stored += bytes != "?";
+        hash = Fold(hash, bytes);
+    }
+    EXPECT_EQ(stored, 9275) << "characters besides ASCII that are stored";
+    EXPECT_EQ(hash, kEncodingFingerprint);
+}
+
+TEST(Cp932Test, DecodingIsTheSameOnEverySystem) {
+    std::uint64_t hash = kFnvOffset;
+    for (int first = 0x80; first < 0x100; ++first) {
+        hash = Fold(hash, Cp932ToUtf8(std::string(1, static_cast<char>(first))));
+        for (int second = 0; second < 0x100; ++second) {
+            const char pair[] = {static_cast<char>(first), static_cast<char>(second)};
+            hash = Fold(hash, Cp932ToUtf8(std::string_view(pair, 2)));
+        }
+    }
+    EXPECT_EQ(hash, kDecodingFingerprint);
+}
 
 TEST(Cp932Test, LongTextConvertsWhole) {
     // Longer than a converter's working buffer, so that it is refilled many times.

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "common/file_error.h"
 #include "common/file_io.h"
+#include "support/cases.h"
 #include "support/file_hooks.h"
 #include "support/files.h"
 
@@ -89,6 +92,67 @@ TEST(WindowsFilesTest, AReadOnlyFileIsLeftAsItIs) {
     EXPECT_NE(GetFileAttributesW(roster.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"tolvek.txt"});
     SetFileAttributesW(roster.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
+}
+
+// The reasons the program words itself are Japanese like the rest of the window, not the
+// C library's English.
+struct ReasonCase : test_support::NamedCase<ReasonCase> {
+    std::function<void(const fs::path& folder, const std::string& file)> act;
+    std::string reason;
+};
+
+class OwnReasonTest : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(OwnReasonTest, IsJapanese) {
+    TempDir dir;
+    const fs::path folder = dir.Path() / "folder";
+    ASSERT_TRUE(fs::create_directory(folder));
+    const std::string file = (dir.Path() / "tolvek.txt").string();
+    ASSERT_TRUE(WriteBytes(file, "old\r\n"));
+
+    const std::optional<FileError> error =
+        test_support::ErrorOf([&] { GetParam().act(folder, file); });
+
+    ASSERT_TRUE(error) << "no error raised";
+    EXPECT_EQ(error->reason(), GetParam().reason);
+}
+
+void FailOn(FileOperation failing, const std::string& file, const std::function<void()>& act) {
+    const test_support::ScopedFileHook hook(
+        [failing, file](FileOperation operation, const std::string& path) {
+            return operation == failing && path == file;
+        });
+    act();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnReasonTest,
+    ::testing::Values(ReasonCase{"ReadingAFolder",
+                                 [](const fs::path& folder, const std::string&) {
+                                     ReadFileBytes(folder.string());
+                                 },
+                                 "ディレクトリです"},
+                      ReasonCase{"ReplacingAFolder",
+                                 [](const fs::path& folder, const std::string&) {
+                                     ReplaceFileBytes(folder.string(), "new\r\n");
+                                 },
+                                 "ディレクトリです"},
+                      ReasonCase{"AFailedRead",
+                                 [](const fs::path&, const std::string& file) {
+                                     FailOn(FileOperation::Read, file,
+                                            [&file] { ReadFileBytes(file); });
+                                 },
+                                 "入力/出力エラーです"},
+                      ReasonCase{"AFailedFlush",
+                                 [](const fs::path&, const std::string& file) {
+                                     FailOn(FileOperation::Flush, file,
+                                            [&file] { ReplaceFileBytes(file, "new\r\n"); });
+                                 },
+                                 "入力/出力エラーです"}),
+    test_support::RowName());
+
+TEST(WindowsFilesTest, AnErrorNumberWithoutWordsIsNamedInJapanese) {
+    EXPECT_EQ(SystemReason(EDOM), "エラー番号 " + std::to_string(EDOM));
 }
 
 }  // namespace
