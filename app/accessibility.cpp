@@ -101,12 +101,165 @@ public:
         : QAccessibleWidget(announcer, QAccessible::Notification) {}
 };
 
+// A line edit whose text is one run of attributes. Qt 6.4's own interface for a line edit
+// reports an empty run at every offset, and a screen reader that reads the text by runs (Orca
+// does when the focus arrives) then speaks it one character short: "4" for 40, nothing for 0.
+// The rest is what Qt's interface does, through the line edit's public functions; edits go
+// through the line edit's own editing, so its validator and undo apply to them too.
+class WholeTextLineEditAccessible : public QAccessibleWidget,
+                                    public QAccessibleTextInterface,
+                                    public QAccessibleEditableTextInterface {
+public:
+    explicit WholeTextLineEditAccessible(QLineEdit* box)
+        : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        if (type == QAccessible::EditableTextInterface) {
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        QString text;
+        if (t == QAccessible::Value) {
+            text = Shown();
+        }
+        if (text.isEmpty()) {
+            text = QAccessibleWidget::text(t);
+        }
+        if (text.isEmpty() && t == QAccessible::Description) {
+            text = Box()->placeholderText();
+        }
+        return text;
+    }
+
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (t != QAccessible::Value) {
+            QAccessibleWidget::setText(t, text);
+            return;
+        }
+        Box()->selectAll();
+        Box()->insert(text);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = !Box()->isReadOnly();
+        s.readOnly = Box()->isReadOnly();
+        s.selectableText = true;
+        s.passwordEdit = Box()->echoMode() != QLineEdit::Normal;
+        return s;
+    }
+
+    // The whole text is one run, with no attributes of its own.
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && Box()->hasSelectedText()) {
+            *startOffset = Box()->selectionStart();
+            *endOffset = Box()->selectionEnd();
+        }
+    }
+    int selectionCount() const override { return Box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex == 0) {
+            Box()->deselect();
+        }
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        if (selectionIndex == 0) {
+            Box()->setSelection(startOffset, endOffset - startOffset);
+        }
+    }
+
+    int cursorPosition() const override { return Box()->cursorPosition(); }
+    void setCursorPosition(int position) override { Box()->setCursorPosition(position); }
+
+    QString text(int startOffset, int endOffset) const override {
+        if (startOffset > endOffset) {
+            return {};
+        }
+        return Shown().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(Box()->text().size()); }
+
+    QRect characterRect(int offset) const override {
+        const QString shown = Shown();
+        if (offset < 0 || offset >= shown.size()) {
+            return {};
+        }
+        // From the font's advances, measured from where the box draws its cursor (which
+        // follows the text as it scrolls in a narrow box).
+        const QFontMetrics metrics = Box()->fontMetrics();
+        const int cursor = Box()->cursorPosition();
+        const QRect cursorArea = Box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const int x = cursorArea.center().x() + metrics.horizontalAdvance(shown.left(offset)) -
+                      metrics.horizontalAdvance(shown.left(cursor));
+        const QRect local(x, cursorArea.top(), metrics.horizontalAdvance(shown.at(offset)),
+                          cursorArea.height());
+        return QRect(Box()->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    int offsetAtPoint(const QPoint& point) const override {
+        return Box()->cursorPositionAt(Box()->mapFromGlobal(point));
+    }
+
+    void scrollToSubstring(int startIndex, int) override { Box()->setCursorPosition(startIndex); }
+
+    void deleteText(int startOffset, int endOffset) override {
+        replaceText(startOffset, endOffset, QString());
+    }
+    void insertText(int offset, const QString& text) override {
+        replaceText(offset, offset, text);
+    }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        if (Box()->isReadOnly()) {
+            return;
+        }
+        Box()->setSelection(startOffset, endOffset - startOffset);
+        Box()->insert(text);
+    }
+
+private:
+    QLineEdit* Box() const { return static_cast<QLineEdit*>(widget()); }
+
+    // What the box shows: a password box's characters are not told.
+    QString Shown() const {
+        switch (Box()->echoMode()) {
+        case QLineEdit::Normal:
+            return Box()->text();
+        case QLineEdit::NoEcho:
+            return {};
+        default:
+            return QString(Box()->text().size(), QLatin1Char('*'));
+        }
+    }
+};
+
+// The property that marks a line edit for WholeTextLineEditAccessible.
+constexpr char kWholeTextRuns[] = "tolvekWholeTextRuns";
+
 QAccessibleInterface* CreateAccessible(const QString& className, QObject* object) {
     if (className == QLatin1String(TComboBox::staticMetaObject.className())) {
         return new SelectorAccessible(static_cast<TComboBox*>(object));
     }
     if (className == QLatin1String(Announcer::staticMetaObject.className())) {
         return new AnnouncerAccessible(static_cast<Announcer*>(object));
+    }
+    if (className == QLatin1String("QLineEdit") && object->property(kWholeTextRuns).toBool()) {
+        return new WholeTextLineEditAccessible(static_cast<QLineEdit*>(object));
     }
     return nullptr;
 }
@@ -195,6 +348,12 @@ void SendFocusEvent() {
 void NameCaptionedBox(QLabel* label, QWidget* box, const QString& name) {
     box->setAccessibleName(name);
     label->setAccessibleName(name);
+}
+
+void ReadTextInWholeRuns(QLineEdit* box) {
+    InstallAccessibleInterfaces();
+    box->setProperty(kWholeTextRuns, true);
+    UseOwnInterface<WholeTextLineEditAccessible>(box);
 }
 
 void NameTypeButtons(TRadioGroup* group) {

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QMenuBar;
 
 namespace tolvek {
@@ -26,6 +27,10 @@ class TRadioGroup;
 
 // Gives `box` and its caption `label` the same accessible name.
 void NameCaptionedBox(QLabel* label, QWidget* box, const QString& name);
+
+// Gives `box` an accessible text that is one run of attributes, so that a screen reader reads
+// the whole value (Qt's own line edit reports empty runs; see the .cpp).
+void ReadTextInWholeRuns(QLineEdit* box);
 
 // Names each type button by its full type name, from the table of player types.
 void NameTypeButtons(TRadioGroup* group);

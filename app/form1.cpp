@@ -205,9 +205,11 @@ void TForm1::DescribeForAccessibility() {
     for (const auto& [label, box, name] : captioned) {
         label->setBuddy(box);
         NameCaptionedBox(label, box, name);
+        ReadTextInWholeRuns(box);
     }
     NameTypeButtons(RadioGroup1);
     Edit8->setAccessibleName(QStringLiteral("保存用選手名"));
+    ReadTextInWholeRuns(Edit8);
     KeepSelectorName(ComboBox1, QStringLiteral("選手選択"));
     Memo1->setAccessibleName(QStringLiteral("計算結果"));
     Button1->setAccessibleName(QStringLiteral("計算"));

@@ -623,6 +623,89 @@ TEST_F(ContextMenuSpeechTest, QtsOwnItemsAreJapaneseAndEachLetterRunsOneItem) {
     }
 }
 
+// A screen reader reads a box's text by runs of attributes; an empty run at an offset makes it
+// stop there (Orca spoke "4" for 40 and nothing for 0).
+TEST_F(AccessibilityTest, EachBoxsTextIsOneRunFromItsFirstCharacterToItsLast) {
+    Open();
+    std::vector<QLineEdit*> boxes = NumberBoxes();
+    boxes.push_back(form_->Edit8);
+    for (QLineEdit* box : boxes) {
+        for (const QString& value : {QStringLiteral("0"), QStringLiteral("40"),
+                                     QStringLiteral("-123"), QStringLiteral("佐藤 一郎")}) {
+            SCOPED_TRACE(box->objectName().toStdString() + " " + value.toStdString());
+            box->setText(value);
+            QAccessibleTextInterface* text = Accessible(box)->textInterface();
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->characterCount(), value.size());
+            EXPECT_EQ(text->text(0, text->characterCount()), value);
+            EXPECT_EQ(Text(box, QAccessible::Value), value);
+            for (int offset = 0; offset < value.size(); ++offset) {
+                int start = -1;
+                int end = -1;
+                text->attributes(offset, &start, &end);
+                EXPECT_EQ(start, 0) << "at " << offset;
+                EXPECT_EQ(end, value.size()) << "at " << offset;
+            }
+        }
+    }
+}
+
+TEST_F(AccessibilityTest, TheBoxesTextInterfaceFollowsTheBoxAndEditsLikeTyping) {
+    Open();
+    QLineEdit* box = form_->Edit4;
+    box->setText(QStringLiteral("123"));
+    QAccessibleInterface* accessible = Accessible(box);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(accessible->state().editable);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+
+    text->setSelection(0, 1, 3);
+    EXPECT_EQ(box->selectedText(), QStringLiteral("23"));
+    int start = -1;
+    int end = -1;
+    ASSERT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(1, 3));
+    text->removeSelection(0);
+    EXPECT_EQ(text->selectionCount(), 0);
+    text->setCursorPosition(2);
+    EXPECT_EQ(box->cursorPosition(), 2);
+    EXPECT_EQ(text->cursorPosition(), 2);
+
+    // Characters lie left to right, and a point on one that the box shows finds it.
+    const QRect boxOnScreen(box->mapToGlobal(QPoint(0, 0)), box->size());
+    QRect previous;
+    int found = 0;
+    for (int offset = 0; offset < 3; ++offset) {
+        SCOPED_TRACE(offset);
+        const QRect character = text->characterRect(offset);
+        EXPECT_GT(character.width(), 0);
+        if (offset > 0) {
+            EXPECT_GE(character.left(), previous.right());
+        }
+        if (boxOnScreen.contains(character.center())) {
+            EXPECT_EQ(text->offsetAtPoint(character.topLeft() + QPoint(2, 1)), offset);
+            ++found;
+        }
+        previous = character;
+    }
+    EXPECT_GT(found, 0) << "the box shows one of the characters at least";
+
+    // An edit goes through the box's own editing: the user can undo it, and full-width digits
+    // turn half-width.
+    QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+    ASSERT_NE(editable, nullptr);
+    editable->insertText(3, QStringLiteral("4"));
+    EXPECT_EQ(box->text(), QStringLiteral("1234"));
+    EXPECT_TRUE(box->isUndoAvailable());
+    editable->replaceText(0, 4, QStringLiteral("８０"));
+    EXPECT_EQ(box->text(), QStringLiteral("80"));
+    editable->insertText(2, QStringLiteral("5"));
+    editable->deleteText(0, 1);
+    EXPECT_EQ(box->text(), QStringLiteral("05"));
+}
+
 TEST(ReportAnnouncementTest, SaysWhatHappenedThenTheReportLines) {
     EXPECT_EQ(ReportAnnouncement(QStringLiteral("a b\r\nc\r\n")),
               QStringLiteral("計算しました。\na b\nc"));

@@ -112,6 +112,23 @@ class AccessibilityTest(unittest.TestCase):
         for name in totals:
             self.assertIn("合計", name, "a total says it is a total")
 
+    def test_each_box_gives_its_whole_text_as_one_run(self):
+        # A screen reader reads a box by runs of attributes; an empty run made Orca speak "4"
+        # for 40 and nothing for 0.
+        self.start()
+        Text = self.at.Atspi.Text
+        name_box = [box for box in self.controls("text") if box.get_name() == "保存用選手名"]
+        boxes = self.number_boxes() + name_box
+        self.assertEqual(len(boxes), 10, "nine number boxes and the name box")
+        for box in boxes:
+            count = Text.get_character_count(box)
+            whole = Text.get_text(box, 0, count)
+            self.assertGreater(count, 0, f"{box.get_name()} shows a value")
+            for offset in range(count):
+                _, start, end = Text.get_attribute_run(box, offset, False)
+                self.assertEqual((start, end), (0, count),
+                                 f"{box.get_name()} {whole!r}: the run at {offset}")
+
     def test_type_buttons_carry_the_full_type_names(self):
         self.start()
         names = [button.get_name() for button in self.type_buttons()]
