@@ -300,8 +300,8 @@ PlayerListWindow::PlayerListWindow(TForm1& form) : QWidget(&form, Qt::Window), f
     Table->horizontalHeader()->setSortIndicatorShown(true);
     Table->setSortingEnabled(true);
     Table->horizontalHeader()->setStretchLastSection(false);
-    Table->horizontalHeader()->resizeSection(0, 160);
-    Table->horizontalHeader()->resizeSection(1, 150);
+    Table->horizontalHeader()->resizeSection(0, 140);
+    Table->horizontalHeader()->resizeSection(1, 130);
     for (int column = 2; column < kPlayerColumnCount; ++column) {
         Table->horizontalHeader()->resizeSection(column, 48);
     }

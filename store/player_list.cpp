@@ -1,6 +1,8 @@
 #include "store/player_list.h"
 
 #include <algorithm>
+#include <array>
+#include <deque>
 
 #include "common/integer.h"
 #include "common/text.h"
@@ -90,31 +92,89 @@ bool NameContains(std::string_view name, std::string_view part) {
     return part.empty() || Search(name, part) != 0;
 }
 
-SortKey PlayerOrder::Key(std::uint32_t line) const {
-    const std::string_view text = roster_->Line(line);
-    if (column_ == PlayerColumn::Name) {
-        // The name alone: no need to read the other fields of a million lines.
-        return {true, 0, std::string(DisplayName(text).value_or(std::string_view()))};
+namespace {
+
+// The five fields after a line's "=" as recall reads them (type, meet, power, run, defense),
+// as views into the line. Recall takes the fields before the first four blanks in order and
+// the text after the last blank it took as the defense, so a short line leaves the middle
+// fields empty. False when the line holds a double blank, which recall reads as one: such a
+// (hand-edited) line is read the slow way.
+bool FieldViews(std::string_view rest, std::array<std::string_view, 5>& fields) {
+    if (rest.find("  ") != std::string_view::npos) {
+        return false;
     }
-    return KeyOf(ListedFields(text), column_);
+    fields = {};
+    // A blank is never part of a double-byte character.
+    std::size_t taken = 0;
+    for (; taken < 4; ++taken) {
+        const std::size_t blank = rest.find(' ');
+        if (blank == std::string_view::npos) {
+            break;
+        }
+        fields[taken] = rest.substr(0, blank);
+        rest.remove_prefix(blank + 1);
+    }
+    const std::size_t blank = rest.find(' ');
+    fields[4] = blank == std::string_view::npos ? rest : rest.substr(0, blank);
+    return true;
 }
 
-bool PlayerOrder::Before(const SortKey& a, std::uint32_t lineA, const SortKey& b,
+}  // namespace
+
+PlayerOrder::CellKey PlayerOrder::Key(std::uint32_t line, std::deque<std::string>& kept) const {
+    const std::string_view text = roster_->Line(line);
+    const std::optional<std::size_t> eq = NameEnd(text);
+    if (column_ == PlayerColumn::Name) {
+        // The name alone: no need to read the other fields of a million lines.
+        return {true, 0, eq ? text.substr(0, *eq) : std::string_view()};
+    }
+    std::array<std::string_view, 5> fields;
+    if (eq && FieldViews(text.substr(*eq + 1), fields)) {
+        if (column_ == PlayerColumn::Total) {
+            std::int32_t sum = 0;
+            for (std::size_t i = 1; i < 5; ++i) {
+                sum = WrapAdd(sum, ReadInteger(fields[i]).value_or(0));
+            }
+            return {false, sum, {}};
+        }
+        const std::string_view field = fields[static_cast<std::size_t>(column_) - 1];
+        if (column_ == PlayerColumn::Type && field.size() == 1 && field[0] >= '1' &&
+            field[0] <= '5') {
+            return {false, field[0] - '0', {}};
+        }
+        if (column_ != PlayerColumn::Type) {
+            if (const std::optional<std::int32_t> value = ReadInteger(field)) {
+                return {false, *value, {}};
+            }
+        }
+        return {true, 0, field};
+    }
+    SortKey key = KeyOf(ListedFields(text), column_);
+    kept.push_back(std::move(key.text));
+    return {key.isText, key.number, kept.back()};
+}
+
+bool PlayerOrder::Before(const CellKey& a, std::uint32_t lineA, const CellKey& b,
                          std::uint32_t lineB) const {
     const std::strong_ordering order = descending_ ? b <=> a : a <=> b;
     return order < 0 || (order == 0 && lineA < lineB);
 }
 
 bool PlayerOrder::Before(std::uint32_t a, std::uint32_t b) const {
-    return Before(Key(a), a, Key(b), b);
+    std::deque<std::string> kept;
+    const CellKey keyA = Key(a, kept);
+    const CellKey keyB = Key(b, kept);
+    return Before(keyA, a, keyB, b);
 }
 
 void PlayerOrder::Sort(std::vector<std::uint32_t>& lines) const {
-    // Each key is read once; the sort then compares keys only.
-    std::vector<std::pair<SortKey, std::uint32_t>> keyed;
+    // Each key is read once; the sort then compares keys only. The texts of the keys that had
+    // to be copied stay in `kept`, which never moves them.
+    std::deque<std::string> kept;
+    std::vector<std::pair<CellKey, std::uint32_t>> keyed;
     keyed.reserve(lines.size());
     for (const std::uint32_t line : lines) {
-        keyed.emplace_back(Key(line), line);
+        keyed.emplace_back(Key(line, kept), line);
     }
     std::sort(keyed.begin(), keyed.end(), [this](const auto& a, const auto& b) {
         return Before(a.first, a.second, b.first, b.second);
@@ -126,9 +186,11 @@ void PlayerOrder::Sort(std::vector<std::uint32_t>& lines) const {
 
 std::size_t PlayerOrder::PositionOf(const std::vector<std::uint32_t>& lines,
                                     std::uint32_t line) const {
-    const SortKey key = Key(line);
+    std::deque<std::string> kept;
+    const CellKey key = Key(line, kept);
     const auto at = std::partition_point(lines.begin(), lines.end(), [&](std::uint32_t other) {
-        return Before(Key(other), other, key, line);
+        std::deque<std::string> otherKept;
+        return Before(Key(other, otherKept), other, key, line);
     });
     return static_cast<std::size_t>(at - lines.begin());
 }

@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,8 +62,16 @@ public:
     bool Before(std::uint32_t a, std::uint32_t b) const;
 
 private:
-    SortKey Key(std::uint32_t line) const;
-    bool Before(const SortKey& a, std::uint32_t lineA, const SortKey& b, std::uint32_t lineB) const;
+    // A cell's key whose text is a view: into the roster's line, or into `kept` for a line
+    // whose fields had to be copied to be read.
+    struct CellKey {
+        bool isText = false;
+        std::int64_t number = 0;
+        std::string_view text;
+        std::strong_ordering operator<=>(const CellKey&) const = default;
+    };
+    CellKey Key(std::uint32_t line, std::deque<std::string>& kept) const;
+    bool Before(const CellKey& a, std::uint32_t lineA, const CellKey& b, std::uint32_t lineB) const;
 
     const Roster* roster_;
     PlayerColumn column_;
