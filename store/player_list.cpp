@@ -126,7 +126,7 @@ PlayerOrder::CellKey PlayerOrder::Key(std::uint32_t line, std::deque<std::string
     const std::optional<std::size_t> eq = NameEnd(text);
     if (column_ == PlayerColumn::Name) {
         // The name alone: no need to read the other fields of a million lines.
-        return {true, 0, eq ? text.substr(0, *eq) : std::string_view()};
+        return TextKey(eq ? text.substr(0, *eq) : std::string_view());
     }
     std::array<std::string_view, 5> fields;
     if (eq && FieldViews(text.substr(*eq + 1), fields)) {
@@ -135,23 +135,33 @@ PlayerOrder::CellKey PlayerOrder::Key(std::uint32_t line, std::deque<std::string
             for (std::size_t i = 1; i < 5; ++i) {
                 sum = WrapAdd(sum, ReadInteger(fields[i]).value_or(0));
             }
-            return {false, sum, {}};
+            return {false, sum, 0, {}};
         }
         const std::string_view field = fields[static_cast<std::size_t>(column_) - 1];
         if (column_ == PlayerColumn::Type && field.size() == 1 && field[0] >= '1' &&
             field[0] <= '5') {
-            return {false, field[0] - '0', {}};
+            return {false, field[0] - '0', 0, {}};
         }
         if (column_ != PlayerColumn::Type) {
             if (const std::optional<std::int32_t> value = ReadInteger(field)) {
-                return {false, *value, {}};
+                return {false, *value, 0, {}};
             }
         }
-        return {true, 0, field};
+        return TextKey(field);
     }
     SortKey key = KeyOf(ListedFields(text), column_);
     kept.push_back(std::move(key.text));
-    return {key.isText, key.number, kept.back()};
+    return key.isText ? TextKey(kept.back()) : CellKey{false, key.number, 0, {}};
+}
+
+PlayerOrder::CellKey PlayerOrder::TextKey(std::string_view text) {
+    // A line holds no NUL byte, so the zeros after a short text sort before any byte, as the
+    // end of a text does.
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        prefix = (prefix << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    }
+    return {true, 0, prefix, text};
 }
 
 bool PlayerOrder::Before(const CellKey& a, std::uint32_t lineA, const CellKey& b,

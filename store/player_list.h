@@ -67,9 +67,13 @@ private:
     struct CellKey {
         bool isText = false;
         std::int64_t number = 0;
+        // The text's first eight bytes, most significant first: most comparisons end here,
+        // without reading the roster's line again.
+        std::uint64_t prefix = 0;
         std::string_view text;
         std::strong_ordering operator<=>(const CellKey&) const = default;
     };
+    static CellKey TextKey(std::string_view text);
     CellKey Key(std::uint32_t line, std::deque<std::string>& kept) const;
     bool Before(const CellKey& a, std::uint32_t lineA, const CellKey& b, std::uint32_t lineB) const;
 
