@@ -21,6 +21,7 @@
 #include "app/error_report.h"
 #include "app/executable_path.h"
 #include "app/fonts.h"
+#include "app/player_list_window.h"
 #include "app/roster_names.h"
 #include "calc/calculation.h"
 #include "calc/player_type.h"
@@ -83,11 +84,16 @@ TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
     CreateTemplateCommand();
     CreatePlannerCommand();
     CreateDataFolderCommand();
+    CreatePlayerListCommand();
     FormCreate();
 }
 
 TForm1::~TForm1() {
-    names_->Reset(nullptr);  // the list reads the roster, which goes first
+    // The lists read the roster, which goes first.
+    names_->Reset(nullptr);
+    if (list_ != nullptr) {
+        list_->Release();
+    }
 }
 
 // --- Building the window ----------------------------------------------------------------------
@@ -342,6 +348,7 @@ void TForm1::ReportLoad(const LoadReport& report, const std::string& path) {
 
 void TForm1::ListRoster() {
     ComboBox1->ChangeEntries([this] { names_->Reset(&Players()); });
+    emit RosterReset();
 }
 
 void TForm1::ApplyWindowSettings() {
@@ -529,6 +536,7 @@ void TForm1::StorePlayer() {
                                     TextOf(Edit6), TextOf(Edit7)));
     JournalChanges();
     ComboBox1->ChangeEntries([this, line] { names_->Add(line); });
+    emit RosterLineAppended(line);
     SetText(Edit8, kNamePlaceholder);
 }
 
@@ -550,7 +558,11 @@ void TForm1::ComboBox1Change() {
     if (!index) {
         return;
     }
-    const RecalledPlayer player = ReadPlayerFields(Players().Lines()[*index]);
+    FillFromLine(*index, FromCp932(ComboBox1->Text()));
+}
+
+void TForm1::FillFromLine(std::size_t line, const QString& name) {
+    const RecalledPlayer player = ReadPlayerFields(Players().Lines()[line]);
     if (player.typeIndex) {
         RadioGroup1->SetItemIndex(*player.typeIndex);
     }
@@ -558,9 +570,9 @@ void TForm1::ComboBox1Change() {
     SetText(Edit5, player.power);
     SetText(Edit6, player.run);
     SetText(Edit7, player.defense);
-    announcer_->Announce(RecallAnnouncement(
-        FromCp932(ComboBox1->Text()), FromCp932(PlayerTypeAt(RadioGroup1->ItemIndex()).reportName),
-        {Edit4->text(), Edit5->text(), Edit6->text(), Edit7->text()}));
+    announcer_->Announce(
+        RecallAnnouncement(name, FromCp932(PlayerTypeAt(RadioGroup1->ItemIndex()).reportName),
+                           {Edit4->text(), Edit5->text(), Edit6->text(), Edit7->text()}));
 }
 
 void TForm1::Edit1Change() {
@@ -624,6 +636,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormClose() {
+    if (list_ != nullptr && list_->isVisible()) {
+        list_->SavePlacement();  // the list's place is kept as the window's is
+    }
     while (true) {
         for (const DataFile file : files_.Pending()) {
             SaveFile(file);
@@ -644,6 +659,9 @@ bool TForm1::FormClose() {
             files_.KeepOpen();
             return false;
         }
+    }
+    if (list_ != nullptr) {
+        list_->Release();
     }
     names_->Reset(nullptr);
     files_.Release();

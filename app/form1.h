@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calc/report.h"
 #include "common/data_files.h"
@@ -31,10 +32,12 @@ class QPushButton;
 
 namespace tolvek {
 
+struct CsvImport;
 struct ExecutablePath;
 class Anchors;
 class Announcer;
 class FileError;
+class PlayerListWindow;
 class RosterNames;
 class TComboBox;
 class TMemo;
@@ -55,8 +58,9 @@ public:
     QAction* QuitX1;
     QAction* RunR1;
     QAction* ClearC1;
-    QAction* GoalG1 = nullptr;  // the planner (planner_dialog.cpp)
+    QAction* GoalG1 = nullptr;        // the planner (planner_dialog.cpp)
     QAction* DataFolderD1 = nullptr;  // opens the data files' folder (data_folder_command.cpp)
+    QAction* ListL1 = nullptr;        // the player list (player_list_window.cpp)
     QPushButton* Button1;
     TMemo* Memo1;
     TRadioGroup* RadioGroup1;
@@ -94,6 +98,35 @@ public:
     const Roster* RosterList() const { return files_.RosterList(); }
     const TStringList& TemplateList() const { return files_.TemplateList(); }
 
+    // The player list, once it has been opened.
+    PlayerListWindow* PlayerList() const { return list_; }
+
+    // The roster commands, for the selector's menu and the player list alike
+    // (roster_commands.cpp). Recalls line `line` into the boxes as picking its name does.
+    void RecallLine(std::size_t line);
+    // Removes the lines after one question that names the player, or how many players go;
+    // true when they were removed.
+    bool DeletePlayers(std::vector<std::size_t> lines, QWidget* asker);
+    // Writes the window's type and abilities into line `line`, under `name`.
+    void OverwriteLine(std::size_t line, const std::string& name);
+
+    // Stores the players a CSV file gave, after reporting the rows that could not be read and
+    // asking once what to do with names already stored (player_csv_commands.cpp). True when
+    // anything was stored.
+    bool ImportPlayers(const CsvImport& read, QWidget* asker);
+
+    // Another window's place in the settings file (the player list's).
+    std::optional<WindowSettings> SettingsOf(const WindowSection& window) const;
+    void WriteSettingsOf(const WindowSection& window, const WindowPlacement& placement);
+
+signals:
+    // The roster changed: a line was added at the end, removed, or given new text, or the
+    // roster was read anew (start-up, a save that merged the file's changes).
+    void RosterLineAppended(std::size_t line);
+    void RosterLineRemoved(std::size_t line);
+    void RosterLineReplaced(std::size_t line);
+    void RosterReset();
+
 private slots:
     void FormCreate();
     void FormShow();
@@ -117,6 +150,8 @@ private slots:
     void GoalG1Click();
     // Opens the data files' folder (data_folder_command.cpp).
     void DataFolderD1Click();
+    // Opens the player list (player_list_window.cpp).
+    void ListL1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -169,10 +204,15 @@ private:
     bool AskOverwriteChangedTemplate();
     QAction* EditTemplateT1 = nullptr;
 
-    // The menu bar's item after the three commands: the planner, whose counts go into the count boxes.
+    // The menu bar's item after the three commands: the planner, whose counts go into the count
+    // boxes.
     void CreatePlannerCommand();
     // After it, the command that opens the data files' folder.
     void CreateDataFolderCommand();
+    // Last, the player list.
+    void CreatePlayerListCommand();
+    // Puts a player line's fields into the boxes and says so (`name` as the window shows it).
+    void FillFromLine(std::size_t line, const QString& name);
 
     void ArrangeControls();
     // Moves the window to the one stored edge, keeping the other where the system placed it.
@@ -198,11 +238,12 @@ private:
     // The roster, the template and their files: what start-up read, and what the close writes.
     SessionFiles files_;
     Anchors* anchors_ = nullptr;
-    RosterNames* names_ = nullptr;    // the selector's list
-    Announcer* announcer_ = nullptr;  // tells screen readers about each new report
+    RosterNames* names_ = nullptr;      // the selector's list
+    PlayerListWindow* list_ = nullptr;  // the player list, once opened
+    Announcer* announcer_ = nullptr;    // tells screen readers about each new report
 
     bool journalFailed_ = false;  // a journal failure was reported; it is not repeated
-    bool closing_ = false;  // the close sequence runs (a nested close request waits for it)
+    bool closing_ = false;        // the close sequence runs (a nested close request waits for it)
     bool closed_ = false;
 
     // A stored left or top edge without the other, applied once the window has been placed.

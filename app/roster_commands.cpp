@@ -1,11 +1,13 @@
-// The player selector's context menu: removing the stored player the selector names, and
-// overwriting that player's type and abilities with what the window shows. Both change the
-// roster at once; the file receives them at close, like a stored player.
+// The roster commands: recalling a player line, removing players, and overwriting a player's
+// type and abilities with what the window shows. The player selector's context menu and the
+// player list both run them. Each change reaches the roster at once; the file receives it at
+// close, like a stored player.
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <algorithm>
 #include <functional>
 
 #include "app/accessibility.h"
@@ -16,6 +18,8 @@
 #include "app/form1.h"
 #include "app/roster_names.h"
 #include "calc/calculation.h"
+#include "common/file_error.h"
+#include "common/placeholders.h"
 #include "store/roster.h"
 
 namespace tolvek {
@@ -29,11 +33,10 @@ void CleanAbilityBox(QLineEdit* box) {
     }
 }
 
-bool ConfirmDeletion(QWidget* parent, const QString& name) {
+bool ConfirmDeletion(QWidget* parent, const QString& question) {
     // Removing cannot be undone: Enter and Escape keep the player.
-    return AskBeforeLoss(parent, QMessageBox::Question,
-                         QStringLiteral("「%1」を名簿から削除しますか?").arg(name),
-                         QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"));
+    return AskBeforeLoss(parent, QMessageBox::Question, question, QStringLiteral("はい(&Y)"),
+                         QStringLiteral("いいえ(&N)"));
 }
 
 }  // namespace
@@ -94,14 +97,13 @@ std::optional<std::size_t> TForm1::SelectedPlayer() const {
 
 void TForm1::DeletePlayer() {
     const std::optional<std::size_t> line = SelectedPlayer();
-    if (!line || !ConfirmDeletion(this, FromCp932(ComboBox1->Text()))) {
+    if (!line) {
         return;
     }
     const QString text = ComboBox1->currentText();
-    names_->Remove(*line, [this, &line] {
-        Players().Remove(*line);
-        JournalChanges();
-    });
+    if (!DeletePlayers({*line}, this)) {
+        return;
+    }
     // Qt moves the selection to a neighbouring entry when the selected one goes. The selector
     // keeps its text and stands on no other player; setting them recalls nothing.
     const int index = ComboBox1->currentIndex();
@@ -109,27 +111,87 @@ void TForm1::DeletePlayer() {
         ComboBox1->setCurrentIndex(-1);
         ComboBox1->setEditText(text);
     }
-    announcer_->Announce(DeleteAnnouncement(text));
+}
+
+bool TForm1::DeletePlayers(std::vector<std::size_t> lines, QWidget* asker) {
+    if (lines.empty() || !RosterList()) {
+        return false;
+    }
+    const QString name = FromCp932(DisplayName(Players().Line(lines.front())).value_or(""));
+    const QString question =
+        lines.size() == 1
+            ? QStringLiteral("「%1」を名簿から削除しますか?").arg(name)
+            : QStringLiteral("選んだ %1 人の選手を名簿から削除しますか?").arg(lines.size());
+    if (!ConfirmDeletion(asker, question)) {
+        return false;
+    }
+    // From the last line up, so that the lines still to go keep their indices.
+    std::sort(lines.begin(), lines.end(), std::greater<>());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    for (const std::size_t line : lines) {
+        names_->Remove(line, [this, line] { Players().Remove(line); });
+    }
+    // The journal holds the removals before the player list shows them.
+    JournalChanges();
+    for (const std::size_t line : lines) {
+        emit RosterLineRemoved(line);
+    }
+    announcer_->Announce(
+        lines.size() == 1
+            ? DeleteAnnouncement(name)
+            : QStringLiteral("%1 人の選手を名簿から削除しました。").arg(lines.size()));
+    return true;
+}
+
+void TForm1::RecallLine(std::size_t line) {
+    const std::optional<std::string_view> name = DisplayName(Players().Line(line));
+    if (!name) {
+        return;
+    }
+    if (IsEntered(TextOf(Edit8), kNamePlaceholder)) {
+        SetText(Edit8, kNamePlaceholder);
+    }
+    // The selector names the recalled player, as after picking it there, so that a report
+    // names it too; setting the text recalls nothing by itself.
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->SetText(*name);
+    FillFromLine(line, FromCp932(*name));
 }
 
 void TForm1::OverwritePlayer() {
-    const std::optional<std::size_t> line = SelectedPlayer();
-    if (!line) {
-        return;
+    if (const std::optional<std::size_t> line = SelectedPlayer()) {
+        OverwriteLine(*line, ComboBox1->Text());
     }
+}
+
+void TForm1::OverwriteLine(std::size_t line, const std::string& name) {
     // Written as a calculation stores a new player: the ability boxes cleaned first, so that an
     // empty box or one holding a blank cannot shift the fields of the line.
     for (QLineEdit* box : {Edit4, Edit5, Edit6, Edit7}) {
         CleanAbilityBox(box);
     }
-    const std::string before(Players().Line(*line));
-    Players().Replace(*line, PlayerLine(ComboBox1->Text(), RadioGroup1->ItemIndex(), TextOf(Edit4),
-                                        TextOf(Edit5), TextOf(Edit6), TextOf(Edit7)));
+    const std::string before(Players().Line(line));
+    Players().Replace(line, PlayerLine(name, RadioGroup1->ItemIndex(), TextOf(Edit4), TextOf(Edit5),
+                                       TextOf(Edit6), TextOf(Edit7)));
     JournalChanges();
-    if (DisplayName(before) != DisplayName(Players().Line(*line))) {
+    if (DisplayName(before) != DisplayName(Players().Line(line))) {
         ListRoster();
+    } else {
+        emit RosterLineReplaced(line);
     }
-    announcer_->Announce(OverwriteAnnouncement(ComboBox1->currentText()));
+    announcer_->Announce(OverwriteAnnouncement(FromCp932(name)));
+}
+
+std::optional<WindowSettings> TForm1::SettingsOf(const WindowSection& window) const {
+    return files_.ReadSettings(window);
+}
+
+void TForm1::WriteSettingsOf(const WindowSection& window, const WindowPlacement& placement) {
+    try {
+        files_.WriteSettings(window, placement);
+    } catch (const FileError& error) {
+        ReportFailure(error);
+    }
 }
 
 }  // namespace tolvek

@@ -216,6 +216,24 @@ std::optional<WindowSettings> SessionFiles::ReadSettings() const {
     return ReadWindowSettings(TIniFile(paths_.settings));
 }
 
+std::optional<WindowSettings> SessionFiles::ReadSettings(const WindowSection& window) const {
+    if (!Usable(DataFile::Settings) || !RegularFileExists(paths_.settings)) {
+        return std::nullopt;
+    }
+    return ReadWindowSettings(TIniFile(paths_.settings), window);
+}
+
+void SessionFiles::WriteSettings(const WindowSection& window,
+                                 const WindowPlacement& placement) const {
+    if (!Usable(DataFile::Settings)) {
+        return;
+    }
+    const ScopedLock lock = LockForSaving(DataFile::Settings);
+    TIniFile ini(paths_.settings);
+    WriteWindowSettings(ini, window, placement.left, placement.top, placement.clientWidth,
+                        placement.clientHeight);
+}
+
 LoadReport SessionFiles::LoadTemplate(std::string_view builtIn) {
     template_.SetText(builtIn);
     if (!Usable(DataFile::Template) || !RegularFileExists(paths_.templ)) {

@@ -82,6 +82,13 @@ public:
     RecoveryReport RecoverJournals();
     // What the settings file says; none when there is no file to read.
     std::optional<WindowSettings> ReadSettings() const;
+    // What the settings file says of another window (the player list), in its own section;
+    // none when there is no file to read.
+    std::optional<WindowSettings> ReadSettings(const WindowSection& window) const;
+    // Writes another window's place into its section of the settings file at once, as the close
+    // writes the main window's; the main window's keys and every other line are kept. Throws
+    // FileError when the file cannot be written.
+    void WriteSettings(const WindowSection& window, const WindowPlacement& placement) const;
     // Reads the template file; `builtIn` when there is none or it cannot be read.
     LoadReport LoadTemplate(std::string_view builtIn);
 

@@ -36,13 +36,14 @@ TEST_F(WindowTest, ShowsItsControlsWithTheirTexts) {
     EXPECT_EQ(form.Edit0->text(), QStringLiteral("1"));
     EXPECT_EQ(form.Edit00->text(), QStringLiteral("0"));
     const QList<QAction*> menu = form.MainMenu1->actions();
-    ASSERT_EQ(menu.size(), 5);
+    ASSERT_EQ(menu.size(), 6);
     EXPECT_EQ(menu[0], form.QuitX1);
     EXPECT_EQ(menu[0]->text(), QStringLiteral("終了(&X)"));
     EXPECT_EQ(menu[1]->text(), QStringLiteral("計算(&R)"));
     EXPECT_EQ(menu[2]->text(), QStringLiteral("クリア(&C)"));
     EXPECT_EQ(menu[3]->text(), QStringLiteral("目標(&G)"));
     EXPECT_EQ(menu[4]->text(), QStringLiteral("データの場所(&D)"));
+    EXPECT_EQ(menu[5]->text(), QStringLiteral("選手一覧(&L)"));
     for (QAction* item : menu) {
         EXPECT_EQ(item->menu(), nullptr) << "menu items act at once";
     }

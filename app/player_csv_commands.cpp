@@ -1,0 +1,257 @@
+// The player list's CSV commands: writing the rows it shows to a CSV file, and reading players
+// from one into the roster. A file read changes nothing until the user has seen every row that
+// cannot be read and chosen what to do with the names already stored.
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+
+#include "app/accessibility.h"
+#include "app/cp932.h"
+#include "app/error_report.h"
+#include "app/form1.h"
+#include "app/player_list_window.h"
+#include "app/roster_names.h"
+#include "calc/player_type.h"
+#include "common/file_error.h"
+#include "common/file_io.h"
+#include "store/player_csv.h"
+#include "store/roster.h"
+
+namespace tolvek {
+namespace {
+
+const QString kUtf8Filter = QStringLiteral("CSV UTF-8 (BOM付き) (*.csv)");
+const QString kShiftJisFilter = QStringLiteral("CSV Shift-JIS (*.csv)");
+// The problems a question lists itself; the rest are in its details.
+constexpr qsizetype kListedProblems = 20;
+
+PlayerTypeNames TypeNames() {
+    PlayerTypeNames names;
+    for (int i = 0; i < kPlayerTypeCount; ++i) {
+        names[static_cast<std::size_t>(i)] = PlayerTypeAt(i).reportName;
+    }
+    return names;
+}
+
+// A path as the file functions take it: the system's bytes (UTF-8 on Windows).
+std::string FilePath(const QString& path) {
+#ifdef _WIN32
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+const char* const kColumnNames[] = {"名前", "タイプ", "ミ", "パ", "走", "守"};
+
+QString ProblemText(const CsvProblem& problem) {
+    const QString column =
+        QString::fromUtf8(kColumnNames[std::min<std::size_t>(problem.column, 5)]);
+    QString why;
+    switch (problem.kind) {
+        case CsvProblemKind::NoHeader:
+            why = QStringLiteral("見出し「名前,タイプ,ミ,パ,走,守」がありません");
+            break;
+        case CsvProblemKind::FieldCount:
+            why = QStringLiteral("項目が %1 個あります (6 個が必要です)").arg(problem.count);
+            break;
+        case CsvProblemKind::EmptyName:
+            why = QStringLiteral("名前が空です");
+            break;
+        case CsvProblemKind::NameWithEquals:
+            why = QStringLiteral("名前に「=」は使えません");
+            break;
+        case CsvProblemKind::NameNotShiftJis:
+            why = QStringLiteral("名前に Shift-JIS で表せない文字があります");
+            break;
+        case CsvProblemKind::UnknownType:
+            why = QStringLiteral("タイプは 1 から 5 の数字かタイプの名前にしてください");
+            break;
+        case CsvProblemKind::NotANumber:
+            why = QStringLiteral("%1 が整数として読めません").arg(column);
+            break;
+        case CsvProblemKind::Negative:
+            why = QStringLiteral("%1 が負の数です").arg(column);
+            break;
+        case CsvProblemKind::RepeatedName:
+            why = QStringLiteral("同じ名前が %1 行目にもあります").arg(problem.count);
+            break;
+        case CsvProblemKind::OpenQuote:
+            why = QStringLiteral("「\"」が閉じられていません");
+            break;
+    }
+    return QStringLiteral("%1 行目: %2").arg(problem.line).arg(why);
+}
+
+// Lists the problems; true when the user chose to read the good rows.
+bool AskAboutProblems(QWidget* parent, const CsvImport& read) {
+    QStringList lines;
+    for (const CsvProblem& problem : read.problems) {
+        lines << ProblemText(problem);
+    }
+    QString text = QStringLiteral("読み込めない行が %1 行あります。").arg(read.problems.size());
+    text += QLatin1Char('\n') + lines.mid(0, kListedProblems).join(QLatin1Char('\n'));
+    if (lines.size() > kListedProblems) {
+        text +=
+            QStringLiteral("\nほか %1 行 (詳細に全部あります)").arg(lines.size() - kListedProblems);
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvek"), text, QMessageBox::NoButton,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    if (lines.size() > kListedProblems) {
+        box.setDetailedText(lines.join(QLatin1Char('\n')));
+    }
+    QPushButton* none =
+        box.addButton(QStringLiteral("何も読み込まない(&N)"), QMessageBox::RejectRole);
+    QPushButton* good = nullptr;
+    if (!read.players.empty()) {
+        good =
+            box.addButton(QStringLiteral("正しい %1 行だけ読み込む(&G)").arg(read.players.size()),
+                          QMessageBox::AcceptRole);
+    }
+    // Nothing changes unless the user deliberately asks for it.
+    box.setDefaultButton(none);
+    box.setEscapeButton(none);
+    box.exec();
+    return good != nullptr && box.clickedButton() == good;
+}
+
+enum class StoredNames { Skip, Overwrite, Cancel };
+
+StoredNames AskAboutStoredNames(QWidget* parent, std::size_t count, const QString& first) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tolvek"),
+                    count == 1 ? QStringLiteral("「%1」は名簿にすでにあります。").arg(first)
+                               : QStringLiteral("「%1」ほか %2 人の選手は名簿にすでにあります。")
+                                     .arg(first)
+                                     .arg(count - 1),
+                    QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(QStringLiteral("ファイルの能力で上書きしますか、それとも飛ばしますか?"));
+    QPushButton* overwrite =
+        box.addButton(QStringLiteral("上書きする(&O)"), QMessageBox::AcceptRole);
+    QPushButton* skip = box.addButton(QStringLiteral("飛ばす(&S)"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(skip);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == overwrite) {
+        return StoredNames::Overwrite;
+    }
+    return box.clickedButton() == skip ? StoredNames::Skip : StoredNames::Cancel;
+}
+
+}  // namespace
+
+void PlayerListWindow::ExportCsv() {
+    QFileDialog dialog(this, QStringLiteral("CSV に書き出す"));
+    dialog.setObjectName(QStringLiteral("ExportDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({kUtf8Filter, kShiftJisFilter});
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.selectFile(QStringLiteral("選手一覧.csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    const CsvEncoding encoding = dialog.selectedNameFilter() == kShiftJisFilter
+                                     ? CsvEncoding::ShiftJis
+                                     : CsvEncoding::Utf8WithBom;
+    WriteCsv(dialog.selectedFiles().first(), encoding);
+}
+
+bool PlayerListWindow::WriteCsv(const QString& path, CsvEncoding encoding) {
+    const RosterLines roster = form_.RosterList()->Lines();
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<std::size_t>(Model->rowCount()));
+    for (int row = 0; row < Model->rowCount(); ++row) {
+        lines.push_back(roster[Model->LineAt(row)]);
+    }
+    try {
+        ReplaceFileBytes(FilePath(path), PlayersCsv(lines, TypeNames(), encoding));
+        return true;
+    } catch (const FileError& error) {
+        ShowErrorReport(this, QString::fromUtf8(error.Report()));
+        return false;
+    }
+}
+
+void PlayerListWindow::ImportCsv() {
+    QFileDialog dialog(this, QStringLiteral("CSV から読み込む"));
+    dialog.setObjectName(QStringLiteral("ImportDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("CSV (*.csv)"), QStringLiteral("すべてのファイル (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    ReadCsv(dialog.selectedFiles().first());
+}
+
+void PlayerListWindow::ReadCsv(const QString& path) {
+    std::string bytes;
+    try {
+        bytes = ReadFileBytes(FilePath(path));
+    } catch (const FileError& error) {
+        ShowErrorReport(this, QString::fromUtf8(error.Report()));
+        return;
+    }
+    form_.ImportPlayers(ReadPlayersCsv(bytes, TypeNames()), this);
+}
+
+bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
+    if (!RosterList()) {
+        return false;
+    }
+    if (!read.problems.empty() && read.problems.front().kind == CsvProblemKind::NoHeader) {
+        ShowNotice(asker, QStringLiteral("1 行目が見出し「名前,タイプ,ミ,パ,走,守」ではないため、"
+                                         "何も読み込みませんでした。"));
+        return false;
+    }
+    if (!read.problems.empty() && !AskAboutProblems(asker, read)) {
+        return false;
+    }
+    if (read.players.empty()) {
+        ShowNotice(asker, QStringLiteral("読み込む選手がありませんでした。"));
+        return false;
+    }
+    std::size_t stored = 0;
+    const CsvPlayer* firstStored = nullptr;
+    for (const CsvPlayer& player : read.players) {
+        if (Players().Find(player.name)) {
+            firstStored = firstStored ? firstStored : &player;
+            ++stored;
+        }
+    }
+    StoredNames choice = StoredNames::Skip;
+    if (stored > 0) {
+        choice = AskAboutStoredNames(asker, stored, FromCp932(firstStored->name));
+        if (choice == StoredNames::Cancel) {
+            return false;
+        }
+    }
+    std::size_t added = 0;
+    std::size_t overwritten = 0;
+    for (const CsvPlayer& player : read.players) {
+        // Each through the roster's own edits, so that the journal and a merge at close carry
+        // them as they carry a player stored by 計算.
+        if (const std::optional<std::size_t> line = Players().Find(player.name)) {
+            if (choice == StoredNames::Overwrite) {
+                Players().Replace(*line, player.playerLine);
+                ++overwritten;
+            }
+        } else {
+            Players().Append(player.playerLine);
+            ++added;
+        }
+    }
+    JournalChanges();
+    ListRoster();
+    const QString done =
+        QStringLiteral("%1 人を追加し、%2 人を上書きしました。").arg(added).arg(overwritten);
+    announcer_->Announce(done);
+    ShowNotice(asker, done);
+    return true;
+}
+
+}  // namespace tolvek

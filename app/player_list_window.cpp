@@ -1,0 +1,496 @@
+#include "app/player_list_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/context_menu_keys.h"
+#include "app/cp932.h"
+#include "app/form1.h"
+#include "calc/player_type.h"
+#include "common/integer.h"
+#include "store/roster.h"
+#include "store/window_settings.h"
+
+namespace tolvek {
+namespace {
+
+// The client size the list opens with when the settings file keeps none.
+constexpr int kDefaultWidth = 560;
+constexpr int kDefaultHeight = 360;
+
+const char* const kHeads[kPlayerColumnCount] = {"名前", "タイプ", "ミ", "パ", "走", "守", "計"};
+
+QString TypeText(const std::string& type) {
+    if (type.size() == 1 && type[0] >= '1' && type[0] <= '5') {
+        return FromCp932(PlayerTypeAt(type[0] - '1').reportName);
+    }
+    return FromCp932(type);  // a hand-edited line shows what it holds
+}
+
+QString CellText(const PlayerFields& fields, PlayerColumn column) {
+    switch (column) {
+        case PlayerColumn::Name:
+            return FromCp932(fields.name);
+        case PlayerColumn::Type:
+            return TypeText(fields.type);
+        case PlayerColumn::Meet:
+            return FromCp932(fields.meet);
+        case PlayerColumn::Power:
+            return FromCp932(fields.power);
+        case PlayerColumn::Run:
+            return FromCp932(fields.run);
+        case PlayerColumn::Defense:
+            return FromCp932(fields.defense);
+        case PlayerColumn::Total:
+            break;
+    }
+    return QString::fromStdString(DecimalText(PlayerTotal(fields)));
+}
+
+}  // namespace
+
+// --- The rows ---------------------------------------------------------------------------------
+
+std::optional<PlayerOrder> PlayerListModel::Order() const {
+    if (!roster_ || !column_) {
+        return std::nullopt;
+    }
+    return PlayerOrder(*roster_, *column_, descending_);
+}
+
+bool PlayerListModel::Matches(std::uint32_t line) const {
+    if (filterMatchesNothing_) {
+        return false;
+    }
+    const std::optional<std::string_view> name = DisplayName(roster_->Line(line));
+    return name && NameContains(*name, filter_);
+}
+
+void PlayerListModel::Rebuild() {
+    if (!roster_) {
+        ordered_.clear();
+        shown_.clear();
+        return;
+    }
+    ordered_ = ListedLines(*roster_);
+    if (const std::optional<PlayerOrder> order = Order()) {
+        order->Sort(ordered_);
+    }
+    if (filterMatchesNothing_) {
+        shown_.clear();
+    } else if (filter_.empty()) {
+        shown_ = ordered_;
+    } else {
+        shown_ = LinesNaming(*roster_, ordered_, filter_);
+    }
+}
+
+void PlayerListModel::Reset(const Roster* roster) {
+    beginResetModel();
+    roster_ = roster;
+    Rebuild();
+    endResetModel();
+}
+
+void PlayerListModel::SetFilter(const QString& text) {
+    const std::string filter = ToCp932(text);
+    // A character that no stored name can hold comes back as "?".
+    const bool nothing =
+        std::count(filter.begin(), filter.end(), '?') > text.count(QLatin1Char('?'));
+    if (filter == filter_ && nothing == filterMatchesNothing_) {
+        return;
+    }
+    // Typing on narrows what is shown already; anything else looks at every player again.
+    const bool narrowing = !filterMatchesNothing_ && NameContains(filter, filter_);
+    beginResetModel();
+    filter_ = filter;
+    filterMatchesNothing_ = nothing;
+    if (!roster_ || nothing) {
+        shown_.clear();
+    } else if (filter_.empty()) {
+        shown_ = ordered_;
+    } else {
+        shown_ = LinesNaming(*roster_, narrowing ? shown_ : ordered_, filter_);
+    }
+    endResetModel();
+}
+
+void PlayerListModel::Insert(std::uint32_t line) {
+    const std::optional<PlayerOrder> order = Order();
+    const auto positionIn = [&](const std::vector<std::uint32_t>& lines) {
+        if (order) {
+            return order->PositionOf(lines, line);
+        }
+        return static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(), line) -
+                                        lines.begin());
+    };
+    ordered_.insert(ordered_.begin() + static_cast<std::ptrdiff_t>(positionIn(ordered_)), line);
+    if (!Matches(line)) {
+        return;
+    }
+    const std::size_t row = positionIn(shown_);
+    beginInsertRows({}, static_cast<int>(row), static_cast<int>(row));
+    shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(row), line);
+    endInsertRows();
+}
+
+void PlayerListModel::Take(std::uint32_t line) {
+    if (const auto at = std::find(ordered_.begin(), ordered_.end(), line); at != ordered_.end()) {
+        ordered_.erase(at);
+    }
+    if (const std::optional<int> row = RowOf(line)) {
+        beginRemoveRows({}, *row, *row);
+        shown_.erase(shown_.begin() + *row);
+        endRemoveRows();
+    }
+}
+
+void PlayerListModel::LineAppended(std::size_t line) {
+    if (roster_ && line < roster_->Count() && IsListed(roster_->Line(line))) {
+        Insert(static_cast<std::uint32_t>(line));
+    }
+}
+
+void PlayerListModel::LineRemoved(std::size_t line) {
+    if (!roster_) {
+        return;
+    }
+    Take(static_cast<std::uint32_t>(line));
+    // The lines after it moved up by one.
+    for (std::vector<std::uint32_t>* lines : {&ordered_, &shown_}) {
+        for (std::uint32_t& other : *lines) {
+            other -= other > line ? 1 : 0;
+        }
+    }
+}
+
+void PlayerListModel::LineReplaced(std::size_t line) {
+    if (!roster_) {
+        return;
+    }
+    // Its cells, and so its place in the order, may have changed.
+    Take(static_cast<std::uint32_t>(line));
+    LineAppended(line);
+}
+
+std::optional<int> PlayerListModel::RowOf(std::size_t line) const {
+    const auto at = std::find(shown_.begin(), shown_.end(), line);
+    if (at == shown_.end()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(at - shown_.begin());
+}
+
+int PlayerListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+}
+
+int PlayerListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kPlayerColumnCount;
+}
+
+QVariant PlayerListModel::data(const QModelIndex& index, int role) const {
+    if (!roster_ || !index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const auto column = static_cast<PlayerColumn>(index.column());
+    if (role == Qt::TextAlignmentRole) {
+        const bool number = column != PlayerColumn::Name && column != PlayerColumn::Type;
+        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
+        return {};
+    }
+    const std::size_t line = LineAt(index.row());
+    if (line >= roster_->Count()) {
+        return {};
+    }
+    return CellText(ListedFields(roster_->Line(line)), column);
+}
+
+QVariant PlayerListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kPlayerColumnCount) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        return QString::fromUtf8(kHeads[section]);
+    }
+    return {};
+}
+
+void PlayerListModel::sort(int column, Qt::SortOrder order) {
+    if (!roster_) {
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::uint32_t> lines;
+    lines.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before) {
+        lines.push_back(shown_[static_cast<std::size_t>(index.row())]);
+    }
+    if (column < 0 || column >= kPlayerColumnCount) {
+        column_.reset();
+        descending_ = false;
+        std::sort(ordered_.begin(), ordered_.end());
+    } else {
+        column_ = static_cast<PlayerColumn>(column);
+        descending_ = order == Qt::DescendingOrder;
+        Order()->Sort(ordered_);
+    }
+    shown_ = filter_.empty() && !filterMatchesNothing_ ? ordered_
+             : filterMatchesNothing_                   ? std::vector<std::uint32_t>()
+                                                       : LinesNaming(*roster_, ordered_, filter_);
+    // The selection and the current row stay on the same players.
+    QModelIndexList after;
+    if (!before.isEmpty()) {
+        std::vector<int> rowOfLine(roster_->Count(), -1);
+        for (std::size_t row = 0; row < shown_.size(); ++row) {
+            rowOfLine[shown_[row]] = static_cast<int>(row);
+        }
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            after.push_back(
+                index(rowOfLine[lines[static_cast<std::size_t>(i)]], before[i].column()));
+        }
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// --- The window -------------------------------------------------------------------------------
+
+PlayerListWindow::PlayerListWindow(TForm1& form) : QWidget(&form, Qt::Window), form_(form) {
+    setObjectName(QStringLiteral("PlayerList"));
+    setWindowTitle(QStringLiteral("選手一覧"));
+
+    Filter = new QLineEdit(this);
+    Filter->setObjectName(QStringLiteral("Filter"));
+    Filter->setAccessibleName(QStringLiteral("名前で絞り込み"));
+    Filter->setPlaceholderText(QStringLiteral("名前の一部"));
+    Filter->setClearButtonEnabled(true);
+    auto* filterLabel = new QLabel(QStringLiteral("絞り込み(&F):"), this);
+    filterLabel->setBuddy(Filter);
+
+    Model = new PlayerListModel(this);
+    Table = new QTableView(this);
+    Table->setObjectName(QStringLiteral("Table"));
+    Table->setAccessibleName(QStringLiteral("選手一覧"));
+    Table->setModel(Model);
+    Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Table->setTabKeyNavigation(false);  // Tab leaves the table, as in every other list
+    Table->setWordWrap(false);
+    Table->verticalHeader()->hide();
+    // File order until a head is clicked; each click on the same head reverses.
+    Table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    Table->horizontalHeader()->setSortIndicatorShown(true);
+    Table->setSortingEnabled(true);
+    Table->horizontalHeader()->setStretchLastSection(false);
+    Table->horizontalHeader()->resizeSection(0, 140);
+    Table->horizontalHeader()->resizeSection(1, 130);
+    for (int column = 2; column < kPlayerColumnCount; ++column) {
+        Table->horizontalHeader()->resizeSection(column, 48);
+    }
+
+    ExportButton = new QPushButton(QStringLiteral("CSV に書き出す(&E)..."), this);
+    ExportButton->setObjectName(QStringLiteral("ExportButton"));
+    ExportButton->setAccessibleDescription(
+        QStringLiteral("表示している行を表示している順に書き出します"));
+    ImportButton = new QPushButton(QStringLiteral("CSV から読み込む(&I)..."), this);
+    ImportButton->setObjectName(QStringLiteral("ImportButton"));
+    for (QPushButton* button : {ExportButton, ImportButton}) {
+        button->setAutoDefault(false);  // Enter in the table recalls; it presses no button
+    }
+    connect(ExportButton, &QPushButton::clicked, this, &PlayerListWindow::ExportCsv);
+    connect(ImportButton, &QPushButton::clicked, this, &PlayerListWindow::ImportCsv);
+
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(Filter, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ExportButton);
+    buttons->addWidget(ImportButton);
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(filterRow);
+    page->addWidget(Table, 1);
+    page->addLayout(buttons);
+    setTabOrder(Filter, Table);
+    setTabOrder(Table, ExportButton);
+    setTabOrder(ExportButton, ImportButton);
+
+    // textChanged, not key events: text the input method commits changes the box too.
+    connect(Filter, &QLineEdit::textChanged, Model, &PlayerListModel::SetFilter);
+    connect(Table, &QAbstractItemView::doubleClicked, this, [this] { RecallCurrent(); });
+    Table->installEventFilter(this);
+    Filter->installEventFilter(this);
+    Table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Table, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        ShowMenu(Table->viewport()->mapFrom(Table, position));
+    });
+    new ContextMenuKeys(Table, [this] {
+        const QRect cell = Table->visualRect(Table->currentIndex());
+        ShowMenu(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0));
+    });
+
+    connect(&form, &TForm1::RosterLineAppended, Model, &PlayerListModel::LineAppended);
+    connect(&form, &TForm1::RosterLineRemoved, Model, &PlayerListModel::LineRemoved);
+    connect(&form, &TForm1::RosterLineReplaced, Model, &PlayerListModel::LineReplaced);
+    connect(&form, &TForm1::RosterReset, this, [this] { Model->Reset(form_.RosterList()); });
+    Model->Reset(form.RosterList());
+    ApplyPlacement();
+    Filter->setFocus();
+}
+
+std::vector<std::size_t> PlayerListWindow::SelectedLines() const {
+    QModelIndexList rows = Table->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<std::size_t> lines;
+    for (const QModelIndex& row : rows) {
+        lines.push_back(Model->LineAt(row.row()));
+    }
+    return lines;
+}
+
+void PlayerListWindow::RecallCurrent() {
+    const QModelIndex current = Table->currentIndex();
+    if (current.isValid()) {
+        form_.RecallLine(Model->LineAt(current.row()));
+    }
+}
+
+void PlayerListWindow::DeleteSelected() {
+    std::vector<std::size_t> lines = SelectedLines();
+    if (lines.empty() && Table->currentIndex().isValid()) {
+        lines.push_back(Model->LineAt(Table->currentIndex().row()));
+    }
+    form_.DeletePlayers(lines, this);
+}
+
+void PlayerListWindow::OverwriteCurrent() {
+    const QModelIndex current = Table->currentIndex();
+    if (!current.isValid()) {
+        return;
+    }
+    const std::size_t line = Model->LineAt(current.row());
+    const RosterLines lines = form_.RosterList()->Lines();
+    form_.OverwriteLine(line, std::string(DisplayName(lines[line]).value_or("")));
+}
+
+void PlayerListWindow::ShowMenu(const QPoint& position) {
+    if (QApplication::activePopupWidget() != nullptr) {
+        return;  // a platform that turns the Menu key into a request of its own asks again
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool current = Table->currentIndex().isValid();
+    const std::size_t selected = Table->selectionModel()->selectedRows().size();
+    QAction* recall =
+        menu->addAction(QStringLiteral("呼び出す(&R)"), this, &PlayerListWindow::RecallCurrent);
+    recall->setObjectName(QStringLiteral("RecallR1"));
+    recall->setEnabled(current);
+    QAction* remove =
+        menu->addAction(QStringLiteral("選手を削除(&D)"), this, &PlayerListWindow::DeleteSelected);
+    remove->setObjectName(QStringLiteral("DeletePlayerD1"));
+    remove->setEnabled(selected > 0 || current);
+    QAction* overwrite = menu->addAction(QStringLiteral("能力を上書き保存(&U)"), this,
+                                         &PlayerListWindow::OverwriteCurrent);
+    overwrite->setObjectName(QStringLiteral("OverwriteU1"));
+    overwrite->setEnabled(current && selected <= 1);
+    menu->popup(Table->viewport()->mapToGlobal(position));
+}
+
+bool PlayerListWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (watched == Filter && plain && key->key() == Qt::Key_Down) {
+        // From the filter straight into the rows it left.
+        Table->setFocus();
+        if (!Table->currentIndex().isValid() && Model->rowCount() > 0) {
+            Table->setCurrentIndex(Model->index(0, 0));
+        }
+        return true;
+    }
+    if (watched == Table && plain &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        RecallCurrent();
+        return true;
+    }
+    if (watched == Table && plain && key->key() == Qt::Key_Delete) {
+        DeleteSelected();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlayerListWindow::ApplyPlacement() {
+    resize(kDefaultWidth, kDefaultHeight);
+    const std::optional<WindowSettings> stored = form_.SettingsOf(kPlayerListSection);
+    if (!stored) {
+        return;
+    }
+    if (stored->left && stored->top) {
+        move(*stored->left, *stored->top);
+    }
+    // A size larger than the screen (a hand-edited file, another screen) is cut to it.
+    QSize available(kDefaultWidth, kDefaultHeight);
+    if (const QScreen* shown = screen()) {
+        available = available.expandedTo(shown->availableGeometry().size());
+    }
+    resize(std::min(stored->clientWidth.value_or(width()), available.width()),
+           std::min(stored->clientHeight.value_or(height()), available.height()));
+}
+
+void PlayerListWindow::SavePlacement() {
+    form_.WriteSettingsOf(kPlayerListSection, {x(), y(), width(), height()});
+}
+
+void PlayerListWindow::Release() {
+    Model->Reset(nullptr);
+    hide();
+}
+
+void PlayerListWindow::closeEvent(QCloseEvent* event) {
+    SavePlacement();
+    QWidget::closeEvent(event);
+}
+
+// --- The menu bar's command -------------------------------------------------------------------
+
+void TForm1::CreatePlayerListCommand() {
+    ListL1 = MainMenu1->addAction(QStringLiteral("選手一覧(&L)"));
+    ListL1->setObjectName(QStringLiteral("ListL1"));
+    connect(ListL1, &QAction::triggered, this, &TForm1::ListL1Click);
+}
+
+void TForm1::ListL1Click() {
+    if (!RosterList()) {
+        return;
+    }
+    if (list_ == nullptr) {
+        list_ = new PlayerListWindow(*this);
+    }
+    list_->show();
+    list_->raise();
+    list_->activateWindow();
+}
+
+}  // namespace tolvek

@@ -1,0 +1,107 @@
+#pragma once
+// The player list: every stored player at once, one row per roster line that names a player,
+// in file order until a column head is clicked. A filter box narrows the rows to names that
+// contain what is typed. The rows are read from the roster's own lines as they are shown, and
+// follow every change of the roster.
+
+#include <QAbstractTableModel>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/player_csv.h"
+#include "store/player_list.h"
+
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace tolvek {
+
+class Roster;
+class TForm1;
+
+class PlayerListModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Lists the roster anew, keeping the order and the filter; nullptr empties the list.
+    void Reset(const Roster* roster);
+    // Narrows the rows to names containing `text`; empty shows every player.
+    void SetFilter(const QString& text);
+
+    // Following the roster: line `line` was added at the end, removed, or given new text.
+    void LineAppended(std::size_t line);
+    void LineRemoved(std::size_t line);
+    void LineReplaced(std::size_t line);
+
+    // The roster line a row shows.
+    std::size_t LineAt(int row) const { return shown_.at(static_cast<std::size_t>(row)); }
+    // The row that shows a roster line; none when it is not shown.
+    std::optional<int> RowOf(std::size_t line) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A column below 0 is the file's order.
+    void sort(int column, Qt::SortOrder order) override;
+
+private:
+    std::optional<PlayerOrder> Order() const;
+    bool Matches(std::uint32_t line) const;
+    void Insert(std::uint32_t line);
+    void Take(std::uint32_t line);
+    void Rebuild();
+
+    const Roster* roster_ = nullptr;
+    std::optional<PlayerColumn> column_;
+    bool descending_ = false;
+    std::vector<std::uint32_t> ordered_;  // every listed line, in the shown order
+    std::vector<std::uint32_t> shown_;    // those whose names contain the filter
+    std::string filter_;                  // CP932
+    bool filterMatchesNothing_ = false;   // the filter holds a character no name can hold
+};
+
+class PlayerListWindow : public QWidget {
+public:
+    explicit PlayerListWindow(TForm1& form);
+
+    QLineEdit* Filter;
+    QTableView* Table;
+    PlayerListModel* Model;
+
+    // The roster lines of the selected rows, in the shown order.
+    std::vector<std::size_t> SelectedLines() const;
+    void RecallCurrent();
+    void DeleteSelected();
+    void OverwriteCurrent();
+
+    // The CSV commands (player_csv_commands.cpp): the file dialogs, then writing the shown rows
+    // in the shown order, or reading players into the roster.
+    void ExportCsv();
+    void ImportCsv();
+    bool WriteCsv(const QString& path, CsvEncoding encoding);
+    void ReadCsv(const QString& path);
+    QPushButton* ExportButton;
+    QPushButton* ImportButton;
+
+    // Writes the window's place into the settings file.
+    void SavePlacement();
+    // The roster is about to go: the list shows nothing more of it.
+    void Release();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ApplyPlacement();
+    void ShowMenu(const QPoint& position);
+
+    TForm1& form_;
+};
+
+}  // namespace tolvek

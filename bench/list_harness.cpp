@@ -1,0 +1,235 @@
+// Measures the player list on the real window with a roster of 1,000,000 players, offscreen:
+// opening the list, sorting by a number column and by name, each keystroke of the filter,
+// writing the shown rows to CSV and reading 1,000,000 new players from CSV, and how much memory
+// the open, sorted, filtered list adds, against the memory the roster itself took at start-up.
+//
+// Prints one line of figures and rows for ./benchmark (table_row.h). Exit status: 0 when every
+// target holds, 1 when one is missed, 2 when the fixture could not be built or the program did
+// not do what was measured.
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+#include "app/player_list_window.h"
+#include "bench/table_row.h"
+#include "store/roster.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPlayers = 1000000;
+constexpr double kTargetOpenMs = 300;
+constexpr double kTargetSortMs = 1000;
+constexpr double kTargetKeystrokeMs = 50;
+constexpr double kTargetCsvMs = 3000;
+constexpr double kMemoryFactor = 2;
+
+// 佐藤 鈴木 高橋 田中 伊藤 and 太郎 翔 大輝 蓮 陽斗: names as a Japanese league holds them.
+const char* const kFamily[] = {"\x8D\xB2\x93\xA1", "\x97\xE9\x96\xD8", "\x8D\x82\x8B\xB4",
+                               "\x93"
+                               "c\x92\x86",
+                               "\x88\xC9\x93\xA1"};
+const char* const kGiven[] = {"\x91\xBE\x98Y", "\xE3\xC4", "\x91\xE5\x8BP", "\x98@", "\x97z\x93l"};
+
+std::string Line(const std::string& prefix, int player) {
+    char name[32];
+    if (player % 97 == 0) {
+        std::snprintf(name, sizeof name, "%s%07d", prefix.c_str(), player);
+    } else {
+        std::snprintf(name, sizeof name, "%s%s%s%d", prefix.c_str(), kFamily[player % 5],
+                      kGiven[(player / 5) % 5], player);
+    }
+    return std::string(name) + "=" + std::to_string(player % 5 + 1) + " " +
+           std::to_string(player % 250) + " " + std::to_string((player * 7) % 250) + " " +
+           std::to_string((player * 13) % 250) + " " + std::to_string((player * 31) % 250);
+}
+
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == key) {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+// From here on the peak counts again from the current size.
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "list_harness: %s\n", what);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using tolvek::bench::Format;
+    using tolvek::bench::Holds;
+    using tolvek::bench::PrintRow;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const std::string rosterPath =
+        QFile::encodeName(dir.filePath(QStringLiteral("tolvek.txt"))).toStdString();
+    {
+        std::ofstream out(rosterPath, std::ios::binary);
+        for (int i = 0; i < kPlayers; ++i) {
+            out << Line("", i) << "\r\n";
+        }
+        if (!out) {
+            return Fail("cannot write the roster file");
+        }
+    }
+
+    const long beforeKb = StatusKb("VmRSS:");
+    auto form = std::make_unique<tolvek::TForm1>(dir.filePath(QStringLiteral("tolvek")));
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()) || !form->RosterList() ||
+        form->RosterList()->Count() != kPlayers) {
+        return Fail("the roster was not loaded");
+    }
+    QApplication::processEvents();
+    const long rosterKb = StatusKb("VmRSS:") - beforeKb;
+    ResetPeak();
+    const long baseKb = StatusKb("VmRSS:");
+
+    // Opening, until the list is on the screen.
+    Clock::time_point start = Clock::now();
+    form->ListL1->trigger();
+    tolvek::PlayerListWindow* list = form->PlayerList();
+    if (list == nullptr || !QTest::qWaitForWindowExposed(list)) {
+        return Fail("the list was never shown");
+    }
+    QApplication::processEvents();
+    const double openMs = MsSince(start);
+    if (list->Model->rowCount() != kPlayers) {
+        return Fail("the list does not show every player");
+    }
+
+    // Sorting, as a click on a column head does.
+    start = Clock::now();
+    list->Table->sortByColumn(2, Qt::AscendingOrder);  // ミ
+    QApplication::processEvents();
+    const double sortNumberMs = MsSince(start);
+    start = Clock::now();
+    list->Table->sortByColumn(0, Qt::DescendingOrder);  // 名前
+    QApplication::processEvents();
+    const double sortNameMs = MsSince(start);
+
+    // The filter, one keystroke at a time, then back out with Backspace (each widens the rows
+    // again), with the list sorted by name.
+    list->Filter->setFocus();
+    std::vector<double> keystrokes;
+    const QString typed = QStringLiteral("0000097");
+    for (const QChar c : typed) {
+        start = Clock::now();
+        QTest::keyClick(list->Filter, c.toLatin1());
+        QApplication::processEvents();
+        keystrokes.push_back(MsSince(start));
+    }
+    if (list->Model->rowCount() != 1) {
+        return Fail("the filter did not find the one player");
+    }
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        start = Clock::now();
+        QTest::keyClick(list->Filter, Qt::Key_Backspace);
+        QApplication::processEvents();
+        keystrokes.push_back(MsSince(start));
+    }
+    if (list->Model->rowCount() != kPlayers) {
+        return Fail("clearing the filter did not show every player again");
+    }
+    const double worstKeystrokeMs = *std::max_element(keystrokes.begin(), keystrokes.end());
+    const long listKb = StatusKb("VmHWM:") - baseKb;
+
+    // CSV out: every row, in UTF-8; CSV in: a million new players.
+    const QString exported = dir.filePath(QStringLiteral("out.csv"));
+    start = Clock::now();
+    if (!list->WriteCsv(exported, tolvek::CsvEncoding::Utf8WithBom)) {
+        return Fail("the export failed");
+    }
+    const double exportMs = MsSince(start);
+    const QString incoming = dir.filePath(QStringLiteral("in.csv"));
+    {
+        std::ofstream out(QFile::encodeName(incoming).toStdString(), std::ios::binary);
+        out << "\x96\xBC\x91\x4F,\x83\x5E\x83\x43\x83\x76,\x83\x7E,\x83\x70,\x91\x96,\x8E\xE7\r\n";
+        for (int i = 0; i < kPlayers; ++i) {
+            std::string line = Line("N", i);
+            const std::size_t eq = line.find('=');
+            line[eq] = ',';
+            std::replace(line.begin() + static_cast<std::ptrdiff_t>(eq), line.end(), ' ', ',');
+            out << line << "\r\n";
+        }
+    }
+    // The notice that closes the import is answered at once.
+    QTimer answer;
+    answer.setInterval(1);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            box->close();
+        }
+    });
+    answer.start();
+    start = Clock::now();
+    list->ReadCsv(incoming);
+    const double importMs = MsSince(start);
+    answer.stop();
+    if (form->RosterList()->Count() != 2 * kPlayers || list->Model->rowCount() != 2 * kPlayers) {
+        return Fail("the import did not store every player");
+    }
+
+    const double limitKb = kMemoryFactor * static_cast<double>(rosterKb);
+    std::printf(
+        "players %d open %.1f ms sort ミ %.1f ms sort 名前 %.1f ms keystroke max %.1f ms "
+        "export %.1f ms import %.1f ms list memory %ld kB roster memory %ld kB\n",
+        kPlayers, openMs, sortNumberMs, sortNameMs, worstKeystrokeMs, exportMs, importMs, listKb,
+        rosterKb);
+    const std::string players = "list 1,000,000: ";
+    const auto row = [&](const std::string& figure, double ms, double target, const char* text) {
+        PrintRow(players + figure, Format("%.1f ms", ms), Format("%.0f ms", target),
+                 Format("%.2f", ms / target), text, Holds(ms < target));
+        return ms < target;
+    };
+    bool holds = row("open", openMs, kTargetOpenMs, "< 300 ms");
+    holds = row("sort by ミ", sortNumberMs, kTargetSortMs, "< 1 s") && holds;
+    holds = row("sort by 名前", sortNameMs, kTargetSortMs, "< 1 s") && holds;
+    holds =
+        row("filter keystroke (worst)", worstKeystrokeMs, kTargetKeystrokeMs, "< 50 ms") && holds;
+    holds = row("CSV export", exportMs, kTargetCsvMs, "< 3 s") && holds;
+    holds = row("CSV import of 1,000,000 new", importMs, kTargetCsvMs, "< 3 s") && holds;
+    const bool memory = listKb <= limitKb;
+    PrintRow(players + "memory added by the list", Format("%.1f MB", listKb / 1024.0),
+             Format("%.1f MB = 2 x roster", limitKb / 1024.0), Format("%.2f", listKb / limitKb),
+             "<= 2 x roster", Holds(memory));
+    form->close();
+    return holds && memory ? 0 : 1;
+}

@@ -1,0 +1,345 @@
+#include "store/player_csv.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "common/cp932.h"
+#include "common/integer.h"
+#include "store/player_list.h"
+#include "store/roster.h"
+
+namespace tolvek {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// 名前, タイプ, ミ, パ, 走, 守 in CP932.
+constexpr std::string_view kHeader[] = {
+    "\x96\xBC\x91\x4F", "\x83\x5E\x83\x43\x83\x76", "\x83\x7E", "\x83\x70", "\x91\x96", "\x8E\xE7"};
+constexpr std::size_t kFieldCount = std::size(kHeader);
+
+// ",", '"', CR and LF are never the second byte of a CP932 character, so a byte scan of
+// either encoding finds them.
+bool NeedsQuotes(std::string_view field) {
+    return field.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+void AppendField(std::string& out, std::string_view field) {
+    if (!NeedsQuotes(field)) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (const char c : field) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+std::string TypeField(const std::string& type, const PlayerTypeNames& types) {
+    if (type.size() == 1 && type[0] >= '1' && type[0] <= '5') {
+        return std::string(types[static_cast<std::size_t>(type[0] - '1')]);
+    }
+    return type;
+}
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A UTF-8 field in CP932; none when it holds a character CP932 cannot hold (which the
+// conversion would turn into "?").
+std::optional<std::string> ToShiftJis(const std::string& utf8) {
+    if (IsAscii(utf8)) {
+        return utf8;
+    }
+    std::string cp932 = Utf8ToCp932(utf8);
+    // "?" is never the second byte of a CP932 character.
+    if (std::count(cp932.begin(), cp932.end(), '?') != std::count(utf8.begin(), utf8.end(), '?')) {
+        return std::nullopt;
+    }
+    return cp932;
+}
+
+std::optional<int> TypeIndexOf(const std::string& field, const PlayerTypeNames& types) {
+    if (field.size() == 1 && field[0] >= '1' && field[0] <= '5') {
+        return field[0] - '1';
+    }
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        if (field == types[i]) {
+            return static_cast<int>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+// The problem of a record that is not a player, or the player.
+std::optional<CsvProblem> ReadRecord(std::vector<std::string>& fields, bool utf8,
+                                     const PlayerTypeNames& types, CsvPlayer& player) {
+    const std::size_t line = player.line;
+    if (fields.size() != kFieldCount) {
+        return CsvProblem{line, CsvProblemKind::FieldCount, 0, fields.size()};
+    }
+    if (utf8) {
+        for (std::size_t i = 0; i < kFieldCount; ++i) {
+            std::optional<std::string> cp932 = ToShiftJis(fields[i]);
+            if (!cp932) {
+                // Only a name can be stored with such a character; any other field is wrong
+                // anyway.
+                return CsvProblem{line,
+                                  i == 0   ? CsvProblemKind::NameNotShiftJis
+                                  : i == 1 ? CsvProblemKind::UnknownType
+                                           : CsvProblemKind::NotANumber,
+                                  i, 0};
+            }
+            fields[i] = std::move(*cp932);
+        }
+    }
+    // A line break in a name would split the roster line: it becomes a blank, as when storing.
+    std::string name = BlankControlCharacters(fields[0]);
+    if (name.empty()) {
+        return CsvProblem{line, CsvProblemKind::EmptyName, 0, 0};
+    }
+    if (name.find('=') != std::string::npos) {
+        return CsvProblem{line, CsvProblemKind::NameWithEquals, 0, 0};
+    }
+    const std::optional<int> type = TypeIndexOf(fields[1], types);
+    if (!type) {
+        return CsvProblem{line, CsvProblemKind::UnknownType, 1, 0};
+    }
+    std::array<std::string, 4> abilities;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string& field = fields[2 + i];
+        const std::optional<std::int32_t> value = ReadInteger(field);
+        if (!value) {
+            return CsvProblem{line, CsvProblemKind::NotANumber, 2 + i, 0};
+        }
+        if (*value < 0) {
+            return CsvProblem{line, CsvProblemKind::Negative, 2 + i, 0};
+        }
+        // Written as typed, as a store writes a box; the blanks a spreadsheet may put before a
+        // number would only add blanks between the line's fields.
+        abilities[i] = field.substr(field.find_first_not_of(' '));
+    }
+    player.playerLine =
+        PlayerLine(name, *type, abilities[0], abilities[1], abilities[2], abilities[3]);
+    // A name cut inside a character (a lone first byte at its end) would take the "=" after it
+    // into that character, and the line would name no player.
+    if (DisplayName(player.playerLine) != std::string_view(name)) {
+        return CsvProblem{line, CsvProblemKind::NameNotShiftJis, 0, 0};
+    }
+    player.name = std::move(name);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> CsvHeader() {
+    return {std::begin(kHeader), std::end(kHeader)};
+}
+
+std::string CsvRecord(std::span<const std::string> fields) {
+    std::string out;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        AppendField(out, fields[i]);
+    }
+    return out;
+}
+
+std::string PlayersCsv(std::span<const std::string_view> lines, const PlayerTypeNames& types,
+                       CsvEncoding encoding) {
+    std::string out = CsvRecord(CsvHeader()) + "\r\n";
+    out.reserve(lines.size() * 32);
+    for (const std::string_view line : lines) {
+        const PlayerFields fields = ListedFields(line);
+        AppendField(out, fields.name);
+        for (const std::string* field :
+             {&fields.type, &fields.meet, &fields.power, &fields.run, &fields.defense}) {
+            out += ',';
+            AppendField(out, field == &fields.type ? TypeField(fields.type, types) : *field);
+        }
+        out += "\r\n";
+    }
+    if (encoding == CsvEncoding::ShiftJis) {
+        return out;
+    }
+    return std::string(kBom) + Cp932ToUtf8(out);
+}
+
+std::vector<std::vector<std::string>> SplitCsv(std::string_view text,
+                                               std::vector<std::size_t>* lines,
+                                               std::optional<std::size_t>* openQuoteAt) {
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> record;
+    std::string field;
+    std::size_t line = 1;
+    std::size_t recordLine = 1;
+    std::size_t i = 0;
+    const auto endRecord = [&] {
+        record.push_back(std::move(field));
+        field.clear();
+        records.push_back(std::move(record));
+        record.clear();
+        if (lines) {
+            lines->push_back(recordLine);
+        }
+    };
+    // A line end is CR LF, a lone LF or a lone CR.
+    const auto skipLineEnd = [&] {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+        }
+        ++i;
+        ++line;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"' && field.empty()) {
+            // A quoted field: up to the quote that is not doubled.
+            const std::size_t openedOn = line;
+            ++i;
+            bool closed = false;
+            while (i < text.size()) {
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                if (text[i] == '\r' || text[i] == '\n') {
+                    const std::size_t from = i;
+                    skipLineEnd();
+                    field.append(text.substr(from, i - from));
+                    continue;
+                }
+                field += text[i++];
+            }
+            if (!closed && openQuoteAt) {
+                *openQuoteAt = openedOn;
+            }
+            continue;
+        }
+        if (c == ',') {
+            record.push_back(std::move(field));
+            field.clear();
+            ++i;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            skipLineEnd();
+            endRecord();
+            recordLine = line;
+            continue;
+        }
+        field += c;
+        ++i;
+    }
+    if (!field.empty() || !record.empty()) {
+        endRecord();  // the last record without a line end
+    }
+    return records;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+CsvImport ReadPlayersCsv(std::string_view bytes, const PlayerTypeNames& types) {
+    CsvImport result;
+    bool utf8 = true;
+    if (bytes.starts_with(kBom)) {
+        bytes.remove_prefix(kBom.size());
+    } else if (!IsValidUtf8(bytes)) {
+        utf8 = false;
+        result.encoding = CsvEncoding::ShiftJis;
+    }
+    std::vector<std::size_t> lines;
+    std::optional<std::size_t> openQuote;
+    std::vector<std::vector<std::string>> records = SplitCsv(bytes, &lines, &openQuote);
+
+    std::vector<std::string> header = records.empty() ? std::vector<std::string>() : records[0];
+    if (utf8) {
+        for (std::string& field : header) {
+            field = ToShiftJis(field).value_or("?");
+        }
+    }
+    if (header != CsvHeader()) {
+        result.problems.push_back({1, CsvProblemKind::NoHeader, 0, 0});
+        return result;
+    }
+    std::unordered_map<std::string, std::size_t> firstLineOf;
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        std::vector<std::string>& fields = records[r];
+        if (fields.size() == 1 && fields[0].empty()) {
+            continue;  // an empty line
+        }
+        CsvPlayer player;
+        player.line = lines[r];
+        if (openQuote && r + 1 == records.size() && *openQuote >= player.line) {
+            result.problems.push_back({player.line, CsvProblemKind::OpenQuote, 0, 0});
+            continue;
+        }
+        if (const std::optional<CsvProblem> problem = ReadRecord(fields, utf8, types, player)) {
+            result.problems.push_back(*problem);
+            continue;
+        }
+        const auto [first, added] = firstLineOf.try_emplace(player.name, player.line);
+        if (!added) {
+            result.problems.push_back(
+                {player.line, CsvProblemKind::RepeatedName, 0, first->second});
+            continue;
+        }
+        result.players.push_back(std::move(player));
+    }
+    return result;
+}
+
+}  // namespace tolvek

@@ -1,0 +1,84 @@
+#pragma once
+// Players as CSV, for spreadsheets: a header line 名前,タイプ,ミ,パ,走,守, then one player per
+// record, quoted as RFC 4180 quotes (a field holding a comma, a quote or a line break is put in
+// quotes, a quote in it doubled), each record ended by CR LF. A file is written in UTF-8 with a
+// byte-order mark, which a Japanese spreadsheet opens correctly by double-click, or in
+// Shift-JIS (CP932, as the roster file); a file read is taken as UTF-8 when it begins with the
+// mark or is valid UTF-8, and as Shift-JIS otherwise.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvek {
+
+enum class CsvEncoding { Utf8WithBom, ShiftJis };
+
+// The five player types' names (CP932), by type index: the タイプ column holds them.
+using PlayerTypeNames = std::array<std::string_view, 5>;
+
+// The header line's six fields, in CP932.
+std::vector<std::string> CsvHeader();
+
+// The CSV of the player lines `lines`, in their order. The type is written as its name; a
+// hand-edited line's type and abilities are written as the line holds them.
+std::string PlayersCsv(std::span<const std::string_view> lines, const PlayerTypeNames& types,
+                       CsvEncoding encoding);
+
+// Splits CSV text into records of fields. `lines` receives, for each record, the number of the
+// line it begins on (from 1). A quote left open swallows the rest of the text; `openQuoteAt`
+// then receives the line it was opened on.
+std::vector<std::vector<std::string>> SplitCsv(std::string_view text,
+                                               std::vector<std::size_t>* lines = nullptr,
+                                               std::optional<std::size_t>* openQuoteAt = nullptr);
+// The record as a CSV line, without its line end.
+std::string CsvRecord(std::span<const std::string> fields);
+
+// Why a record of a file read cannot become a player.
+enum class CsvProblemKind {
+    NoHeader,    // the first line is not the header: nothing is read
+    FieldCount,  // not six fields (`count`)
+    EmptyName,
+    NameWithEquals,   // a roster line's name ends at its first "="
+    NameNotShiftJis,  // the name holds a character that Shift-JIS cannot hold
+    UnknownType,      // neither 1-5 nor a type's name
+    NotANumber,       // ability `column` (2-5) does not read as an integer
+    Negative,         // ability `column` is below 0
+    RepeatedName,     // the file names the player already on line `count`
+    OpenQuote,        // a quote is never closed
+};
+
+struct CsvProblem {
+    std::size_t line = 0;  // where the record begins, from 1
+    CsvProblemKind kind = CsvProblemKind::FieldCount;
+    std::size_t column = 0;
+    std::size_t count = 0;
+    friend bool operator==(const CsvProblem&, const CsvProblem&) = default;
+};
+
+// A record that becomes a player: its roster line, written as storing writes it.
+struct CsvPlayer {
+    std::size_t line = 0;
+    std::string name;        // CP932
+    std::string playerLine;  // CP932
+    friend bool operator==(const CsvPlayer&, const CsvPlayer&) = default;
+};
+
+struct CsvImport {
+    CsvEncoding encoding = CsvEncoding::Utf8WithBom;
+    std::vector<CsvPlayer> players;    // in file order
+    std::vector<CsvProblem> problems;  // in file order
+};
+
+// Reads a CSV file's bytes. Nothing in the roster changes here: the caller decides what to
+// store once it has seen every problem.
+CsvImport ReadPlayersCsv(std::string_view bytes, const PlayerTypeNames& types);
+
+// True when `bytes` is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
+
+}  // namespace tolvek

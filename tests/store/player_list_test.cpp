@@ -1,0 +1,144 @@
+// The player list's rules: the fields and total it shows of a line, how a column sorts, which
+// names a filter keeps.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "store/player_list.h"
+#include "store/roster.h"
+#include "support/cases.h"
+
+namespace tolvek {
+namespace {
+
+Roster RosterOf(std::initializer_list<const char*> lines) {
+    TStringList list;
+    for (const char* line : lines) {
+        list.Add(line);
+    }
+    Roster roster;
+    roster.Assign(list);
+    return roster;
+}
+
+std::vector<std::string> Names(const Roster& roster, const std::vector<std::uint32_t>& lines) {
+    std::vector<std::string> names;
+    for (const std::uint32_t line : lines) {
+        names.emplace_back(*DisplayName(roster.Line(line)));
+    }
+    return names;
+}
+
+struct FieldsCase : test_support::NamedCase<FieldsCase> {
+    const char* line;
+    const char* type;
+    const char* meet;
+    const char* defense;
+    std::int32_t total;
+};
+
+class ListedFieldsTest : public ::testing::TestWithParam<FieldsCase> {};
+
+TEST_P(ListedFieldsTest, ReadsTheLineAsRecallDoes) {
+    const FieldsCase& c = GetParam();
+    const PlayerFields fields = ListedFields(c.line);
+    EXPECT_EQ(fields.type, c.type);
+    EXPECT_EQ(fields.meet, c.meet);
+    EXPECT_EQ(fields.defense, c.defense);
+    EXPECT_EQ(PlayerTotal(fields), c.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ListedFieldsTest,
+    ::testing::Values(FieldsCase{"Plain", "Ann=3 10 20 30 40", "3", "10", "40", 100},
+                      FieldsCase{"DoubleBlanks", "Ann=3  10 20  30 40", "3", "10", "40", 100},
+                      FieldsCase{"NotANumberCountsZero", "Ann=9 x 20 30 40", "9", "x", "40", 90},
+                      FieldsCase{"ShortLine", "Ann=5 80", "5", "", "80", 80},
+                      FieldsCase{"Hexadecimal", "Ann=1 0x10 0 0 1", "1", "0x10", "1", 17},
+                      FieldsCase{"WrapsAs32Bits", "Ann=1 2147483647 1 0 0", "1", "2147483647", "0",
+                                 -2147483647 - 1}),
+    test_support::RowName());
+
+TEST(ListedLinesTest, ListsOnlyLinesThatNameAPlayer) {
+    const Roster roster = RosterOf({"Ann=1 1 1 1 1", "free text", "=1 2 3 4 5", "", "Bob=2 2"});
+    EXPECT_EQ(ListedLines(roster), (std::vector<std::uint32_t>{0, 4}));
+}
+
+TEST(ListedLinesTest, FilterKeepsNamesContainingThePartByCharacters) {
+    // ソ is 0x83 0x5C: its second byte is "\", which a plain byte search would find.
+    const Roster roster =
+        RosterOf({"\x83\x5C\x83\x74\x83\x67=1 1 1 1 1", "a\\b=1 1 1 1 1", "Bob=2 2 2 2 2"});
+    EXPECT_EQ(ListedLines(roster, "\\"), (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(ListedLines(roster, "\x83\x74"), (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(ListedLines(roster, "o"), (std::vector<std::uint32_t>{2}));
+    EXPECT_EQ(ListedLines(roster, ""), (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(LinesNaming(roster, {2, 1, 0}, "b"), (std::vector<std::uint32_t>{2, 1}));
+}
+
+struct SortCase : test_support::NamedCase<SortCase> {
+    PlayerColumn column;
+    bool descending;
+    std::vector<std::string> names;
+};
+
+class PlayerOrderTest : public ::testing::TestWithParam<SortCase> {
+protected:
+    // Numbers of different lengths (9 < 10 < 100 only as numbers), a negative, a hand-edited
+    // field, and ties.
+    const Roster roster_ = RosterOf({"C=1 100 0 0 0", "A=2 9 0 0 5", "free", "B=7 10 0 0 0",
+                                     "E=3 abc 0 0 0", "D=2 -5 0 0 0", "F=1 10 0 0 0"});
+};
+
+TEST_P(PlayerOrderTest, SortsNumbersAsNumbersAndTextsAfterThem) {
+    std::vector<std::uint32_t> lines = ListedLines(roster_);
+    PlayerOrder(roster_, GetParam().column, GetParam().descending).Sort(lines);
+    EXPECT_EQ(Names(roster_, lines), GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, PlayerOrderTest,
+    ::testing::Values(
+        SortCase{"MeetAscending", PlayerColumn::Meet, false, {"D", "A", "B", "F", "C", "E"}},
+        SortCase{"MeetDescending", PlayerColumn::Meet, true, {"E", "C", "B", "F", "A", "D"}},
+        SortCase{"Name", PlayerColumn::Name, false, {"A", "B", "C", "D", "E", "F"}},
+        SortCase{
+            "TypeCodesThenOtherTexts", PlayerColumn::Type, false, {"C", "F", "A", "D", "E", "B"}},
+        SortCase{
+            "TotalCountsTextsAsZero", PlayerColumn::Total, false, {"D", "E", "B", "F", "A", "C"}}),
+    test_support::RowName());
+
+TEST(PlayerOrderTest, PositionOfAgreesWithTheSortForRandomLines) {
+    std::mt19937 random(7);
+    TStringList list;
+    for (int i = 0; i < 200; ++i) {
+        const auto field = [&random] {
+            return random() % 10 == 0 ? std::string("x") : std::to_string(random() % 50);
+        };
+        list.Add("P" + std::to_string(random() % 40) + "=" + std::to_string(random() % 6) + " " +
+                 field() + " " + field() + " " + field() + " " + field());
+    }
+    Roster roster;
+    roster.Assign(list);
+    for (int column = 0; column < kPlayerColumnCount; ++column) {
+        for (const bool descending : {false, true}) {
+            const PlayerOrder order(roster, static_cast<PlayerColumn>(column), descending);
+            std::vector<std::uint32_t> all(200);
+            std::iota(all.begin(), all.end(), 0u);
+            order.Sort(all);
+            ASSERT_TRUE(std::is_sorted(all.begin(), all.end(),
+                                       [&](auto a, auto b) { return order.Before(a, b); }));
+            // Taking one line out and finding its place again puts it back where it was.
+            for (std::size_t at : {std::size_t{0}, std::size_t{57}, std::size_t{199}}) {
+                std::vector<std::uint32_t> rest = all;
+                rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(at));
+                EXPECT_EQ(order.PositionOf(rest, all[at]), at) << column << " " << descending;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvek
