@@ -42,7 +42,11 @@ protected:
                 if (!filter.isEmpty()) {
                     dialog.selectNameFilter(filter);
                 }
-                dialog.selectFile(QString::fromStdString(path));
+                // Typed into the file name box, as a user does: selectFile() leaves the box as
+                // it is while the box has the focus, which it has from the second opening on.
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(QString::fromStdString(path));
                 static_cast<QDialog&>(dialog).accept();  // as the Save button does
             });
     }

@@ -155,7 +155,7 @@ TEST_F(PlayerListTest, DoubleClickRecallsTheRowAfterSorting) {
 }
 
 TEST_F(PlayerListTest, FollowsAStoreAnOverwriteAndADeletionElsewhere) {
-    PlayerListWindow& list = OpenList();
+    OpenList();
     ClickHead(2);  // sorted by ミ: a new row goes to its place, not the end
     Type(form_->Edit4, QStringLiteral("50"));
     Type(form_->Edit8, QStringLiteral("Dan"));
