@@ -221,10 +221,28 @@ std::vector<std::uint32_t> ListedLines(const Roster& roster, std::string_view pa
 std::vector<std::uint32_t> LinesNaming(const Roster& roster,
                                        const std::vector<std::uint32_t>& lines,
                                        std::string_view part) {
-    std::vector<std::uint32_t> kept;
-    for (const std::uint32_t line : lines) {
+    const auto names = [&](std::uint32_t line) {
         const std::optional<std::string_view> name = DisplayName(roster.Line(line));
-        if (name && NameContains(*name, part)) {
+        return name && NameContains(*name, part);
+    };
+    std::vector<std::uint32_t> kept;
+    // Lines in a sorted order lie all over memory: when most of the roster is to be searched,
+    // it is searched once in file order, which reads memory in sequence and is several times
+    // faster, and the lines are then kept in their own order.
+    if (lines.size() < roster.Count() / 4) {
+        for (const std::uint32_t line : lines) {
+            if (names(line)) {
+                kept.push_back(line);
+            }
+        }
+        return kept;
+    }
+    std::vector<std::uint8_t> named(roster.Count());
+    for (std::size_t line = 0; line < named.size(); ++line) {
+        named[line] = names(static_cast<std::uint32_t>(line));
+    }
+    for (const std::uint32_t line : lines) {
+        if (named[line]) {
             kept.push_back(line);
         }
     }

@@ -67,6 +67,38 @@ TEST(ListedLinesTest, ListsOnlyLinesThatNameAPlayer) {
     EXPECT_EQ(ListedLines(roster), (std::vector<std::uint32_t>{0, 4}));
 }
 
+// Whether a few rows or most of the roster are searched, the rows kept are those whose names
+// hold the part, in the order they were given.
+TEST(ListedLinesTest, NarrowingKeepsTheGivenOrderWhateverShareOfTheRosterIsSearched) {
+    std::mt19937 random(7);
+    const char* const pieces[] = {"a", "b", "\x83\x5C", "\\", "x"};
+    TStringList list;
+    for (int i = 0; i < 400; ++i) {
+        std::string name;
+        for (int j = 0; j < 3; ++j) {
+            name += pieces[random() % std::size(pieces)];
+        }
+        list.Add(i % 10 == 0 ? "free text" : name + "=1 1 1 1 1");
+    }
+    Roster roster;
+    roster.Assign(list);
+    std::vector<std::uint32_t> all = ListedLines(roster);
+    std::shuffle(all.begin(), all.end(), random);
+    for (const std::size_t count : {std::size_t{5}, all.size() / 5, all.size() / 2, all.size()}) {
+        const std::vector<std::uint32_t> given(all.begin(), all.begin() + count);
+        for (const char* part : {"a", "\\", "\x83\x5C", "ab", "zz"}) {
+            SCOPED_TRACE(std::to_string(count) + " rows, part " + part);
+            std::vector<std::uint32_t> expected;
+            for (const std::uint32_t line : given) {
+                if (NameContains(*DisplayName(roster.Line(line)), part)) {
+                    expected.push_back(line);
+                }
+            }
+            EXPECT_EQ(LinesNaming(roster, given, part), expected);
+        }
+    }
+}
+
 TEST(ListedLinesTest, FilterKeepsNamesContainingThePartByCharacters) {
     // ソ is 0x83 0x5C: its second byte is "\", which a plain byte search would find.
     const Roster roster =
