@@ -215,10 +215,14 @@ bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
         ShowNotice(asker, QStringLiteral("読み込む選手がありませんでした。"));
         return false;
     }
+    // Where each name is stored already, looked up once.
+    std::vector<std::optional<std::size_t>> storedAt;
+    storedAt.reserve(read.players.size());
     std::size_t stored = 0;
     const CsvPlayer* firstStored = nullptr;
     for (const CsvPlayer& player : read.players) {
-        if (Players().Find(player.name)) {
+        storedAt.push_back(Players().Find(player.name));
+        if (storedAt.back()) {
             firstStored = firstStored ? firstStored : &player;
             ++stored;
         }
@@ -232,12 +236,16 @@ bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
     }
     std::size_t added = 0;
     std::size_t overwritten = 0;
-    for (const CsvPlayer& player : read.players) {
+    Players().ReserveAppends(static_cast<std::size_t>(
+        std::count(storedAt.begin(), storedAt.end(), std::nullopt)));
+    for (std::size_t i = 0; i < read.players.size(); ++i) {
         // Each through the roster's own edits, so that the journal and a merge at close carry
-        // them as they carry a player stored by 計算.
-        if (const std::optional<std::size_t> line = Players().Find(player.name)) {
+        // them as they carry a player stored by 計算. The names in a file are distinct, so an
+        // appended player never changes where another is stored.
+        const CsvPlayer& player = read.players[i];
+        if (storedAt[i]) {
             if (choice == StoredNames::Overwrite) {
-                Players().Replace(*line, player.playerLine);
+                Players().Replace(*storedAt[i], player.playerLine);
                 ++overwritten;
             }
         } else {

@@ -1,5 +1,8 @@
 #include "common/cp932.h"
 
+#include <array>
+#include <cstdint>
+
 #include "common/cp932_internal.h"
 
 // What makes the conversion the same on every system: the Japanese variants, and the rule
@@ -28,10 +31,7 @@ constexpr Variant kVariants[] = {
 // The bytes of `character`, or "?" when CP932 does not hold it. The C library also gives
 // bytes for look-alikes (— as the bytes of ―, ¥ as "\", ‾ as "~") that read back as another
 // character and that Windows refuses: only bytes that read back as the character count.
-std::string BytesOf(char32_t character) {
-    if (character >= 0x10000 || (character >= 0xD800 && character <= 0xDFFF)) {
-        return "?";
-    }
+std::string AskSystemForBytesOf(char32_t character) {
     std::string bytes = cp932_detail::SystemBytes(character);
     std::string expected;
     cp932_detail::AppendUtf8(expected, character);
@@ -39,6 +39,34 @@ std::string BytesOf(char32_t character) {
         return "?";
     }
     return bytes;
+}
+
+// Asking the system costs two conversions per character, which a file of a million Japanese
+// names would pay millions of times: each answer is kept, as (length << 16) | bytes, for the
+// rest of the process. Zero marks a character not asked yet. Nothing is asked at start-up.
+std::uint32_t KnownBytesOf(char32_t character) {
+    static std::array<std::uint32_t, 0x10000> known{};
+    std::uint32_t& entry = known[character];
+    if (entry == 0) {
+        const std::string bytes = AskSystemForBytesOf(character);
+        entry = static_cast<std::uint32_t>(bytes.size()) << 16;
+        for (const char byte : bytes) {
+            entry = (entry & 0xFFFF0000u) | ((entry & 0xFFu) << 8) | static_cast<unsigned char>(byte);
+        }
+    }
+    return entry;
+}
+
+void AppendBytesOf(std::string& out, char32_t character) {
+    if (character >= 0x10000 || (character >= 0xD800 && character <= 0xDFFF)) {
+        out += '?';
+        return;
+    }
+    const std::uint32_t entry = KnownBytesOf(character);
+    if (entry >> 16 == 2) {
+        out += static_cast<char>((entry >> 8) & 0xFF);
+    }
+    out += static_cast<char>(entry & 0xFF);
 }
 
 }  // namespace
@@ -62,7 +90,7 @@ std::string Utf8ToCp932(std::string_view utf8) {
             ++i;
             continue;
         }
-        out += BytesOf(Cp932Form(cp932_detail::NextCodePoint(utf8, i)));
+        AppendBytesOf(out, Cp932Form(cp932_detail::NextCodePoint(utf8, i)));
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "store/player_csv.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 
 #include "common/cp932.h"
@@ -78,7 +79,7 @@ std::optional<int> TypeIndexOf(const std::string& field, const PlayerTypeNames& 
 }
 
 // The problem of a record that is not a player, or the player.
-std::optional<CsvProblem> ReadRecord(std::vector<std::string>& fields, bool utf8,
+std::optional<CsvProblem> ReadRecord(std::span<std::string> fields, bool utf8,
                                      const PlayerTypeNames& types, CsvPlayer& player) {
     const std::size_t line = player.line;
     if (fields.size() != kFieldCount) {
@@ -173,23 +174,30 @@ std::string PlayersCsv(std::span<const std::string_view> lines, const PlayerType
     return std::string(kBom) + Cp932ToUtf8(out);
 }
 
-std::vector<std::vector<std::string>> SplitCsv(std::string_view text,
-                                               std::vector<std::size_t>* lines,
-                                               std::optional<std::size_t>* openQuoteAt) {
-    std::vector<std::vector<std::string>> records;
-    std::vector<std::string> record;
-    std::string field;
+namespace {
+
+// Calls `visit(fields, line)` for each record of `text` in turn, with the line it begins on
+// (from 1). The fields' strings are reused from record to record, so that a file of a million
+// records does not allocate a million times; `visit` may take their contents.
+template <typename Visit>
+void ForEachRecord(std::string_view text, std::optional<std::size_t>* openQuoteAt,
+                   Visit&& visit) {
+    std::vector<std::string> record(1);
+    std::size_t current = 0;  // the field being read
     std::size_t line = 1;
     std::size_t recordLine = 1;
     std::size_t i = 0;
-    const auto endRecord = [&] {
-        record.push_back(std::move(field));
-        field.clear();
-        records.push_back(std::move(record));
-        record.clear();
-        if (lines) {
-            lines->push_back(recordLine);
+    const auto nextField = [&] {
+        if (++current == record.size()) {
+            record.emplace_back();
+        } else {
+            record[current].clear();
         }
+    };
+    const auto endRecord = [&] {
+        visit(std::span<std::string>(record.data(), current + 1), recordLine);
+        current = 0;
+        record[0].clear();
     };
     // A line end is CR LF, a lone LF or a lone CR.
     const auto skipLineEnd = [&] {
@@ -199,7 +207,20 @@ std::vector<std::vector<std::string>> SplitCsv(std::string_view text,
         ++i;
         ++line;
     };
+    // Appends the text from `i` up to the first line end, or the first quote or comma as
+    // asked (or the end), to `field`. A loop of its own: find_first_of searches the set of
+    // stops once per byte.
+    const auto takeUntil = [&](std::string& field, char stop) {
+        std::size_t end = i;
+        while (end < text.size() && text[end] != stop && text[end] != '\r' &&
+               text[end] != '\n') {
+            ++end;
+        }
+        field.append(text.substr(i, end - i));
+        i = end;
+    };
     while (i < text.size()) {
+        std::string& field = record[current];
         const char c = text[i];
         if (c == '"' && field.empty()) {
             // A quoted field: up to the quote that is not doubled.
@@ -207,6 +228,10 @@ std::vector<std::vector<std::string>> SplitCsv(std::string_view text,
             ++i;
             bool closed = false;
             while (i < text.size()) {
+                takeUntil(field, '"');
+                if (i == text.size()) {
+                    break;
+                }
                 if (text[i] == '"') {
                     if (i + 1 < text.size() && text[i + 1] == '"') {
                         field += '"';
@@ -217,13 +242,9 @@ std::vector<std::vector<std::string>> SplitCsv(std::string_view text,
                     closed = true;
                     break;
                 }
-                if (text[i] == '\r' || text[i] == '\n') {
-                    const std::size_t from = i;
-                    skipLineEnd();
-                    field.append(text.substr(from, i - from));
-                    continue;
-                }
-                field += text[i++];
+                const std::size_t from = i;
+                skipLineEnd();
+                field.append(text.substr(from, i - from));
             }
             if (!closed && openQuoteAt) {
                 *openQuoteAt = openedOn;
@@ -231,8 +252,7 @@ std::vector<std::vector<std::string>> SplitCsv(std::string_view text,
             continue;
         }
         if (c == ',') {
-            record.push_back(std::move(field));
-            field.clear();
+            nextField();
             ++i;
             continue;
         }
@@ -242,12 +262,26 @@ std::vector<std::vector<std::string>> SplitCsv(std::string_view text,
             recordLine = line;
             continue;
         }
-        field += c;
-        ++i;
+        // A quote inside an unquoted field is its own character.
+        takeUntil(field, ',');
     }
-    if (!field.empty() || !record.empty()) {
+    if (!record[current].empty() || current > 0) {
         endRecord();  // the last record without a line end
     }
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> SplitCsv(std::string_view text,
+                                               std::vector<std::size_t>* lines,
+                                               std::optional<std::size_t>* openQuoteAt) {
+    std::vector<std::vector<std::string>> records;
+    ForEachRecord(text, openQuoteAt, [&](std::span<std::string> fields, std::size_t line) {
+        records.emplace_back(fields.begin(), fields.end());
+        if (lines) {
+            lines->push_back(line);
+        }
+    });
     return records;
 }
 
@@ -301,43 +335,49 @@ CsvImport ReadPlayersCsv(std::string_view bytes, const PlayerTypeNames& types) {
         utf8 = false;
         result.encoding = CsvEncoding::ShiftJis;
     }
-    std::vector<std::size_t> lines;
-    std::optional<std::size_t> openQuote;
-    std::vector<std::vector<std::string>> records = SplitCsv(bytes, &lines, &openQuote);
-
-    std::vector<std::string> header = records.empty() ? std::vector<std::string>() : records[0];
-    if (utf8) {
-        for (std::string& field : header) {
-            field = ToShiftJis(field).value_or("?");
-        }
-    }
-    if (header != CsvHeader()) {
-        result.problems.push_back({1, CsvProblemKind::NoHeader, 0, 0});
-        return result;
-    }
+    const auto lineEnds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    result.players.reserve(lineEnds);
     std::unordered_map<std::string, std::size_t> firstLineOf;
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        std::vector<std::string>& fields = records[r];
-        if (fields.size() == 1 && fields[0].empty()) {
-            continue;  // an empty line
+    firstLineOf.reserve(lineEnds);
+    std::optional<std::size_t> openQuote;
+    bool header = false;
+    bool headerSeen = false;
+    ForEachRecord(bytes, &openQuote, [&](std::span<std::string> fields, std::size_t line) {
+        if (!headerSeen) {
+            headerSeen = true;
+            if (utf8) {
+                for (std::string& field : fields) {
+                    field = ToShiftJis(field).value_or("?");
+                }
+            }
+            header = std::equal(fields.begin(), fields.end(), std::begin(kHeader),
+                                std::end(kHeader));
+            return;
+        }
+        if (!header || (fields.size() == 1 && fields[0].empty())) {
+            return;  // after a wrong header, or an empty line
         }
         CsvPlayer player;
-        player.line = lines[r];
-        if (openQuote && r + 1 == records.size() && *openQuote >= player.line) {
-            result.problems.push_back({player.line, CsvProblemKind::OpenQuote, 0, 0});
-            continue;
+        player.line = line;
+        // A quote left open swallowed the rest of the file into this record.
+        if (openQuote && *openQuote >= line) {
+            result.problems.push_back({line, CsvProblemKind::OpenQuote, 0, 0});
+            return;
         }
         if (const std::optional<CsvProblem> problem = ReadRecord(fields, utf8, types, player)) {
             result.problems.push_back(*problem);
-            continue;
+            return;
         }
-        const auto [first, added] = firstLineOf.try_emplace(player.name, player.line);
+        const auto [first, added] = firstLineOf.try_emplace(player.name, line);
         if (!added) {
-            result.problems.push_back(
-                {player.line, CsvProblemKind::RepeatedName, 0, first->second});
-            continue;
+            result.problems.push_back({line, CsvProblemKind::RepeatedName, 0, first->second});
+            return;
         }
         result.players.push_back(std::move(player));
+    });
+    if (!header) {
+        result.players.clear();
+        result.problems = {{1, CsvProblemKind::NoHeader, 0, 0}};
     }
     return result;
 }

@@ -126,7 +126,7 @@ PlayerOrder::CellKey PlayerOrder::Key(std::uint32_t line, std::deque<std::string
     const std::optional<std::size_t> eq = NameEnd(text);
     if (column_ == PlayerColumn::Name) {
         // The name alone: no need to read the other fields of a million lines.
-        return TextKey(eq ? text.substr(0, *eq) : std::string_view());
+        return TextKey(eq ? text.substr(0, *eq) : std::string_view(), line);
     }
     std::array<std::string_view, 5> fields;
     if (eq && FieldViews(text.substr(*eq + 1), fields)) {
@@ -135,62 +135,90 @@ PlayerOrder::CellKey PlayerOrder::Key(std::uint32_t line, std::deque<std::string
             for (std::size_t i = 1; i < 5; ++i) {
                 sum = WrapAdd(sum, ReadInteger(fields[i]).value_or(0));
             }
-            return {false, sum, 0, {}};
+            return NumberKey(sum, line);
         }
         const std::string_view field = fields[static_cast<std::size_t>(column_) - 1];
         if (column_ == PlayerColumn::Type && field.size() == 1 && field[0] >= '1' &&
             field[0] <= '5') {
-            return {false, field[0] - '0', 0, {}};
+            return NumberKey(field[0] - '0', line);
         }
         if (column_ != PlayerColumn::Type) {
             if (const std::optional<std::int32_t> value = ReadInteger(field)) {
-                return {false, *value, 0, {}};
+                return NumberKey(*value, line);
             }
         }
-        return TextKey(field);
+        return TextKey(field, line);
     }
     SortKey key = KeyOf(ListedFields(text), column_);
-    kept.push_back(std::move(key.text));
-    return key.isText ? TextKey(kept.back()) : CellKey{false, key.number, 0, {}};
-}
-
-PlayerOrder::CellKey PlayerOrder::TextKey(std::string_view text) {
-    // A line holds no NUL byte, so the zeros after a short text sort before any byte, as the
-    // end of a text does.
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        prefix = (prefix << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    if (!key.isText) {
+        return NumberKey(key.number, line);
     }
-    return {true, 0, prefix, text};
+    kept.push_back(std::move(key.text));
+    return TextKey(kept.back(), line);
 }
 
-bool PlayerOrder::Before(const CellKey& a, std::uint32_t lineA, const CellKey& b,
-                         std::uint32_t lineB) const {
-    const std::strong_ordering order = descending_ ? b <=> a : a <=> b;
-    return order < 0 || (order == 0 && lineA < lineB);
+PlayerOrder::CellKey PlayerOrder::NumberKey(std::int64_t number, std::uint32_t line) {
+    // Every number a cell holds fits 32 bits; biased, it orders as an unsigned number below
+    // any text.
+    return {static_cast<std::uint64_t>(number + 0x80000000LL), 0, nullptr, 0, line};
+}
+
+PlayerOrder::CellKey PlayerOrder::TextKey(std::string_view text, std::uint32_t line) {
+    const auto byte = [&text](std::size_t i) -> std::uint64_t {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    std::uint64_t high = 1;
+    for (std::size_t i = 0; i < 7; ++i) {
+        high = (high << 8) | byte(i);
+    }
+    std::uint64_t low = 0;
+    for (std::size_t i = 7; i < 15; ++i) {
+        low = (low << 8) | byte(i);
+    }
+    const std::size_t restAt = std::min<std::size_t>(text.size(), 15);
+    return {high, low, text.data() + restAt, static_cast<std::uint32_t>(text.size()), line};
+}
+
+bool PlayerOrder::Before(const CellKey& a, const CellKey& b) const {
+    const auto cells = [](const CellKey& x, const CellKey& y) {
+        if (x.high != y.high) {
+            return x.high <=> y.high;
+        }
+        if (x.low != y.low) {
+            return x.low <=> y.low;
+        }
+        // Equal first fifteen bytes: the rests decide, and without them the length, as a
+        // text is ordered before a longer one that begins with it (even with a zero byte).
+        const auto rest = [](const CellKey& key) {
+            return key.size > 15 ? std::string_view(key.rest, key.size - 15) : std::string_view();
+        };
+        if (const std::strong_ordering order = rest(x) <=> rest(y); order != 0) {
+            return order;
+        }
+        return x.size <=> y.size;
+    };
+    const std::strong_ordering order = descending_ ? cells(b, a) : cells(a, b);
+    return order < 0 || (order == 0 && a.line < b.line);
 }
 
 bool PlayerOrder::Before(std::uint32_t a, std::uint32_t b) const {
     std::deque<std::string> kept;
-    const CellKey keyA = Key(a, kept);
-    const CellKey keyB = Key(b, kept);
-    return Before(keyA, a, keyB, b);
+    return Before(Key(a, kept), Key(b, kept));
 }
 
 void PlayerOrder::Sort(std::vector<std::uint32_t>& lines) const {
     // Each key is read once; the sort then compares keys only. The texts of the keys that had
     // to be copied stay in `kept`, which never moves them.
     std::deque<std::string> kept;
-    std::vector<std::pair<CellKey, std::uint32_t>> keyed;
-    keyed.reserve(lines.size());
+    std::vector<CellKey> keys;
+    keys.reserve(lines.size());
     for (const std::uint32_t line : lines) {
-        keyed.emplace_back(Key(line, kept), line);
+        keys.push_back(Key(line, kept));
     }
-    std::sort(keyed.begin(), keyed.end(), [this](const auto& a, const auto& b) {
-        return Before(a.first, a.second, b.first, b.second);
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        lines[i] = keyed[i].second;
+    std::sort(keys.begin(), keys.end(),
+              [this](const CellKey& a, const CellKey& b) { return Before(a, b); });
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        lines[i] = keys[i].line;
     }
 }
 
@@ -200,7 +228,7 @@ std::size_t PlayerOrder::PositionOf(const std::vector<std::uint32_t>& lines,
     const CellKey key = Key(line, kept);
     const auto at = std::partition_point(lines.begin(), lines.end(), [&](std::uint32_t other) {
         std::deque<std::string> otherKept;
-        return Before(Key(other, otherKept), other, key, line);
+        return Before(Key(other, otherKept), key);
     });
     return static_cast<std::size_t>(at - lines.begin());
 }

@@ -62,20 +62,23 @@ public:
     bool Before(std::uint32_t a, std::uint32_t b) const;
 
 private:
-    // A cell's key whose text is a view: into the roster's line, or into `kept` for a line
-    // whose fields had to be copied to be read.
+    // A cell's key, small enough that a million of them sort within the processor's caches.
+    // `high` and `low` order the cells: a number (biased to be unsigned) below 2^32, a text
+    // as 1 in the top byte and its first fifteen bytes after it, most significant first, so
+    // that most comparisons end there without reading the roster's line again. The text's
+    // rest is a view: into the roster's line, or into `kept` for a line whose fields had to be
+    // copied to be read.
     struct CellKey {
-        bool isText = false;
-        std::int64_t number = 0;
-        // The text's first eight bytes, most significant first: most comparisons end here,
-        // without reading the roster's line again.
-        std::uint64_t prefix = 0;
-        std::string_view text;
-        std::strong_ordering operator<=>(const CellKey&) const = default;
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        const char* rest = nullptr;
+        std::uint32_t size = 0;  // the whole text's
+        std::uint32_t line = 0;
     };
-    static CellKey TextKey(std::string_view text);
+    static CellKey NumberKey(std::int64_t number, std::uint32_t line);
+    static CellKey TextKey(std::string_view text, std::uint32_t line);
     CellKey Key(std::uint32_t line, std::deque<std::string>& kept) const;
-    bool Before(const CellKey& a, std::uint32_t lineA, const CellKey& b, std::uint32_t lineB) const;
+    bool Before(const CellKey& a, const CellKey& b) const;
 
     const Roster* roster_;
     PlayerColumn column_;

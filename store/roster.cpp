@@ -269,6 +269,18 @@ std::size_t Roster::Append(std::string line) {
     return Count() - 1;
 }
 
+void Roster::ReserveAppends(std::size_t count) {
+    appended_.reserve(appended_.size() + count);
+    changes_.reserve(changes_.size() + count);
+    std::size_t slots = std::max<std::size_t>(16, slots_.size());
+    while ((used_ + count) * 2 > slots) {
+        slots *= 2;
+    }
+    if (slots != slots_.size()) {
+        Rehash(slots);
+    }
+}
+
 void Roster::Remove(std::size_t index) {
     const std::optional<std::string_view> name = KeyOf(Line(index));
     const std::optional<std::string> key = name ? std::optional<std::string>(*name) : std::nullopt;

@@ -98,6 +98,9 @@ public:
 
     // Appends a line. Returns its index.
     std::size_t Append(std::string line);
+    // Makes room for `count` more appends at once, so that a large import grows the lines,
+    // the changes and the name index once rather than step by step.
+    void ReserveAppends(std::size_t count);
 
     // Removes a line; the lines after it move up by one.
     void Remove(std::size_t index);

@@ -120,13 +120,21 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
 }
 
 std::string JournalEntries(std::span<const RosterChange> changes) {
-    std::string entries;
+    // One string for every entry, built in place: an import journals a million changes at once.
+    std::size_t size = 0;
     for (const RosterChange& change : changes) {
-        std::string head(NameOf(change.kind));
-        head.append(1, ' ').append(std::to_string(change.line.size()));
-        head.append(1, ' ').append(std::to_string(change.replacement.size())).append(1, ' ');
+        size += change.line.size() + change.replacement.size() + 48;
+    }
+    std::string entries;
+    entries.reserve(size);
+    for (const RosterChange& change : changes) {
+        const std::size_t headAt = entries.size();
+        entries.append(NameOf(change.kind)).append(1, ' ');
+        entries.append(std::to_string(change.line.size())).append(1, ' ');
+        entries.append(std::to_string(change.replacement.size())).append(1, ' ');
+        const std::string_view head = std::string_view(entries).substr(headAt);
         const std::uint32_t crc = Crc32(change.replacement, Crc32(change.line, Crc32(head)));
-        entries.append(head).append(Hex8(crc)).append(1, ':');
+        entries.append(Hex8(crc)).append(1, ':');
         entries.append(change.line).append(change.replacement).append("\r\n");
     }
     return entries;

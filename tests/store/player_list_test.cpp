@@ -172,5 +172,45 @@ TEST(PlayerOrderTest, PositionOfAgreesWithTheSortForRandomLines) {
     }
 }
 
+TEST(PlayerOrderTest, SortAgreesWithTheCellsForNamesSharingLongBeginnings) {
+    // Names around fifteen bytes, most sharing their beginnings, some a beginning of another
+    // and some with a zero byte, for every column and both ways: the sort must put them in the
+    // order of their cells, with equal cells in file order.
+    std::mt19937 random(11);
+    const std::string pieces[] = {"a", "b", "\x83\x5C", std::string(1, '\0'), "1234567"};
+    TStringList list;
+    for (int i = 0; i < 400; ++i) {
+        std::string name = i % 3 == 0 ? "\x8D\xB2\x93\xA1\x91\xBE\x98Y12" : "";
+        for (std::size_t n = random() % 6; n > 0; --n) {
+            name += pieces[random() % std::size(pieces)];
+        }
+        if (name.empty()) {
+            name = "z";
+        }
+        const auto field = [&random] {
+            return random() % 8 == 0 ? "x" + std::to_string(random() % 3)
+                                     : std::to_string(static_cast<int>(random() % 60) - 5);
+        };
+        list.Add(name + "=" + std::to_string(random() % 6) + " " + field() + " " + field() + " " +
+                 field() + " " + field());
+    }
+    Roster roster;
+    roster.Assign(list);
+    for (int column = 0; column < kPlayerColumnCount; ++column) {
+        for (const bool descending : {false, true}) {
+            const auto cell = static_cast<PlayerColumn>(column);
+            std::vector<std::uint32_t> sorted = ListedLines(roster);
+            PlayerOrder(roster, cell, descending).Sort(sorted);
+            std::vector<std::uint32_t> expected = ListedLines(roster);
+            std::stable_sort(expected.begin(), expected.end(), [&](auto a, auto b) {
+                const SortKey keyA = KeyOf(ListedFields(roster.Line(a)), cell);
+                const SortKey keyB = KeyOf(ListedFields(roster.Line(b)), cell);
+                return descending ? keyB < keyA : keyA < keyB;
+            });
+            EXPECT_EQ(sorted, expected) << column << " " << descending;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tolvek

@@ -118,6 +118,9 @@ TEST(RosterTest, LookupAgreesWithAScanOnRandomRosters) {
         }
         Roster roster;
         roster.Assign(lines);
+        if (round % 2 == 1) {
+            roster.ReserveAppends(static_cast<std::size_t>(round));  // as an import does
+        }
         for (int i = 0; i < 10; ++i) {
             roster.Append(randomText(6));
         }
