@@ -26,6 +26,7 @@
 #include "app/form1.h"
 #include "app/player_list_window.h"
 #include "bench/table_row.h"
+#include "common/cp932.h"
 #include "store/roster.h"
 
 namespace {
@@ -180,15 +181,18 @@ int main(int argc, char* argv[]) {
     const double exportMs = MsSince(start);
     const QString incoming = dir.filePath(QStringLiteral("in.csv"));
     {
-        std::ofstream out(QFile::encodeName(incoming).toStdString(), std::ios::binary);
-        out << "\x96\xBC\x91\x4F,\x83\x5E\x83\x43\x83\x76,\x83\x7E,\x83\x70,\x91\x96,\x8E\xE7\r\n";
+        // In UTF-8 with a byte-order mark, as the export writes by default: each Japanese name
+        // is converted on the way in.
+        std::string csv = "\x96\xBC\x91\x4F,\x83\x5E\x83\x43\x83\x76,\x83\x7E,\x83\x70,\x91\x96,\x8E\xE7\r\n";
         for (int i = 0; i < kPlayers; ++i) {
             std::string line = Line("N", i);
             const std::size_t eq = line.find('=');
             line[eq] = ',';
             std::replace(line.begin() + static_cast<std::ptrdiff_t>(eq), line.end(), ' ', ',');
-            out << line << "\r\n";
+            csv += line + "\r\n";
         }
+        std::ofstream out(QFile::encodeName(incoming).toStdString(), std::ios::binary);
+        out << "\xEF\xBB\xBF" << tolvek::Cp932ToUtf8(csv);
     }
     // The notice that closes the import is answered at once.
     QTimer answer;
@@ -225,7 +229,7 @@ int main(int argc, char* argv[]) {
     holds =
         row("filter keystroke (worst)", worstKeystrokeMs, kTargetKeystrokeMs, "< 50 ms") && holds;
     holds = row("CSV export", exportMs, kTargetCsvMs, "< 3 s") && holds;
-    holds = row("CSV import of 1,000,000 new", importMs, kTargetCsvMs, "< 3 s") && holds;
+    holds = row("CSV import (UTF-8) of 1,000,000 new", importMs, kTargetCsvMs, "< 3 s") && holds;
     const bool memory = listKb <= limitKb;
     PrintRow(players + "memory added by the list", Format("%.1f MB", listKb / 1024.0),
              Format("%.1f MB = 2 x roster", limitKb / 1024.0), Format("%.2f", listKb / limitKb),

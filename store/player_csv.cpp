@@ -335,6 +335,18 @@ CsvImport ReadPlayersCsv(std::string_view bytes, const PlayerTypeNames& types) {
         utf8 = false;
         result.encoding = CsvEncoding::ShiftJis;
     }
+    // One conversion for the whole file when every character has CP932 bytes ("?" is never
+    // a second byte, so counting them tells); otherwise field by field, to say which rows hold
+    // the others.
+    std::string converted;
+    if (utf8 && !IsAscii(bytes)) {
+        converted = Utf8ToCp932(bytes);
+        if (std::count(converted.begin(), converted.end(), '?') ==
+            std::count(bytes.begin(), bytes.end(), '?')) {
+            bytes = converted;
+            utf8 = false;
+        }
+    }
     const auto lineEnds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
     result.players.reserve(lineEnds);
     std::unordered_map<std::string, std::size_t> firstLineOf;
