@@ -112,7 +112,8 @@ DataFilePaths DataFilePaths::Beside(std::string_view executable, PathStyle style
 
 DataFilePaths DataFilePaths::For(std::string_view executable, const DataFolderFacts& facts,
                                  PathStyle style) {
-    const bool portable = facts.folderHoldsDataFile || facts.folderWritable;
+    const bool portable =
+        facts.folderHoldsDataFile || (facts.folderWritable && !facts.folderInPrograms);
     const std::optional<std::string> folder =
         portable ? std::nullopt : UserDataFolder(facts, style);
     if (!folder) {
@@ -132,6 +133,7 @@ DataFilePaths DataFilePaths::Find(std::string_view executable) {
                                 RegularFileExists(beside.settings) ||
                                 RegularFileExists(beside.templ);
     facts.folderWritable = MayCreateFilesIn(beside.folder);
+    facts.folderInPrograms = IsInProgramsFolder(beside.folder);
     facts.xdgDataHome = Environment("XDG_DATA_HOME");
     facts.home = Environment("HOME");
     facts.appData = Environment("APPDATA");

@@ -30,6 +30,10 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension,
 struct DataFolderFacts {
     bool folderHoldsDataFile = false;  // the executable's folder holds one of the three files
     bool folderWritable = false;       // the user may create files in the executable's folder
+    // The executable's folder is in the system's folder of installed programs (Program Files):
+    // a copy there is installed even when this user may write there (an administrator's
+    // program, or Wine, which does not keep users out of it).
+    bool folderInPrograms = false;
     // The environment; none when the variable is not set.
     std::optional<std::string> xdgDataHome;  // XDG_DATA_HOME
     std::optional<std::string> home;         // HOME
@@ -44,8 +48,9 @@ struct DataFilePaths {
 
     // The files beside the executable.
     static DataFilePaths Beside(std::string_view executable, PathStyle style = PathStyle::Native);
-    // The files beside the executable when its folder already holds one of them or the user may
-    // create files there (a portable copy); otherwise in the user's data folder:
+    // The files beside the executable when its folder already holds one of them, or the user may
+    // create files there and it is not in the programs folder (a portable copy); otherwise in
+    // the user's data folder:
     // $XDG_DATA_HOME/tolvek (an absolute XDG_DATA_HOME only, as the XDG base-directory rules
     // say), else $HOME/.local/share/tolvek; %APPDATA%\Tolvek on Windows. Beside the executable
     // when the environment names no such folder: reads work, and saves report their failure.

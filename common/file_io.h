@@ -21,6 +21,10 @@ bool RegularFileExists(const std::string& path);
 // True when this user may create files in the folder (root may in every folder).
 bool MayCreateFilesIn(const std::string& folder);
 
+// True when the folder is the system's folder of installed programs or inside it (Program Files
+// on Windows, either of its two); never on other systems.
+bool IsInProgramsFolder(const std::string& folder);
+
 // Creates the folder, and the folders above it that are missing. A new folder is the user's
 // own (mode 0700 on POSIX systems, as the XDG base-directory rules ask of a data folder), since
 // it holds the user's data. Throws FileError(Create) with the system's reason when it cannot.

@@ -525,6 +525,10 @@ bool MayCreateFilesIn(const std::string& folder) {
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool IsInProgramsFolder(const std::string&) {
+    return false;
+}
+
 void CreateFolder(const std::string& folder) {
     const fs::path path(folder);
     if (path.has_parent_path() && path.parent_path() != path) {

@@ -1,4 +1,7 @@
 #include <windows.h>
+// After windows.h, which they need.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -367,6 +370,33 @@ bool MayCreateFilesIn(const std::string& folder) {
     }
     CloseHandle(handle);
     return true;
+}
+
+bool IsInProgramsFolder(const std::string& folder) {
+    // Compared by their absolute, normalised forms, without regard to case, as Windows names.
+    const auto comparable = [](const fs::path& path) {
+        std::wstring text = fs::absolute(path).lexically_normal().wstring();
+        CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+        while (text.size() > 3 && (text.back() == L'\\' || text.back() == L'/')) {
+            text.pop_back();
+        }
+        return text;
+    };
+    const std::wstring inside = comparable(NativePath(folder));
+    for (const KNOWNFOLDERID& id : {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86}) {
+        wchar_t* known = nullptr;
+        if (SHGetKnownFolderPath(id, 0, nullptr, &known) == S_OK) {
+            const std::wstring programs = comparable(fs::path(known));
+            if (inside == programs || (inside.starts_with(programs) &&
+                                       inside.size() > programs.size() &&
+                                       inside[programs.size()] == L'\\')) {
+                CoTaskMemFree(known);
+                return true;
+            }
+        }
+        CoTaskMemFree(known);
+    }
+    return false;
 }
 
 void CreateFolder(const std::string& folder) {

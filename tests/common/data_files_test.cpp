@@ -114,9 +114,16 @@ TEST_P(DataFolderTest, PortableBesideTheExecutableOtherwiseInTheUsersDataFolder)
 }
 
 DataFolderFacts Facts(bool holdsFile, bool writable, std::optional<std::string> xdg,
-                      std::optional<std::string> home, std::optional<std::string> appData = {}) {
-    return DataFolderFacts{holdsFile, writable, std::move(xdg), std::move(home),
-                           std::move(appData)};
+                      std::optional<std::string> home, std::optional<std::string> appData = {},
+                      bool inPrograms = false) {
+    DataFolderFacts facts;
+    facts.folderHoldsDataFile = holdsFile;
+    facts.folderWritable = writable;
+    facts.folderInPrograms = inPrograms;
+    facts.xdgDataHome = std::move(xdg);
+    facts.home = std::move(home);
+    facts.appData = std::move(appData);
+    return facts;
 }
 
 constexpr std::nullopt_t kUnset = std::nullopt;
@@ -184,6 +191,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "C:\\Users\\u\\AppData\\Roaming\\Tolvek\\Tolvek.txt",
                    "C:\\Users\\u\\AppData\\Roaming\\Tolvek\\Tolvek.ini",
                    "C:\\Users\\u\\AppData\\Roaming\\Tolvek\\Tolvekf.txt"},
+        // An administrator, or Wine, may write into Program Files: a copy there is installed.
+        FolderCase{"windows_program_files_writable_is_installed",
+                   "C:\\Program Files\\Tolvek\\Tolvek.exe", kWin,
+                   Facts(false, true, kUnset, kUnset, "C:\\Users\\u\\AppData\\Roaming", true),
+                   "C:\\Users\\u\\AppData\\Roaming\\Tolvek",
+                   "C:\\Users\\u\\AppData\\Roaming\\Tolvek\\Tolvek.txt",
+                   "C:\\Users\\u\\AppData\\Roaming\\Tolvek\\Tolvek.ini",
+                   "C:\\Users\\u\\AppData\\Roaming\\Tolvek\\Tolvekf.txt"},
+        FolderCase{"windows_program_files_holding_a_data_file_stays_portable",
+                   "C:\\Program Files\\Tolvek\\Tolvek.exe", kWin,
+                   Facts(true, true, kUnset, kUnset, "C:\\Users\\u\\AppData\\Roaming", true),
+                   "C:\\Program Files\\Tolvek", "C:\\Program Files\\Tolvek\\Tolvek.txt",
+                   "C:\\Program Files\\Tolvek\\Tolvek.ini",
+                   "C:\\Program Files\\Tolvek\\Tolvekf.txt"},
         FolderCase{"windows_appdata_with_trailing_backslash", "C:\\Program Files\\Tolvek\\T.exe",
                    kWin, Facts(false, false, kUnset, kUnset, "E:\\"), "E:\\Tolvek",
                    "E:\\Tolvek\\T.txt", "E:\\Tolvek\\T.ini", "E:\\Tolvek\\Tf.txt"},

@@ -155,5 +155,23 @@ TEST(WindowsFilesTest, AnErrorNumberWithoutWordsIsNamedInJapanese) {
     EXPECT_EQ(SystemReason(EDOM), "エラー番号 " + std::to_string(EDOM));
 }
 
+// Program Files is found by the system's name for it, whatever its case, its separators and a
+// folder's trailing separator; a folder whose name only begins alike is not inside it.
+TEST(WindowsFilesTest, TheProgramsFolderIsKnownByItsSystemName) {
+    wchar_t programs[MAX_PATH];
+    ASSERT_NE(ExpandEnvironmentStringsW(L"%ProgramFiles%", programs, MAX_PATH), 0u);
+    const std::u8string utf8 = fs::path(programs).u8string();
+    const std::string folder(utf8.begin(), utf8.end());
+    std::string upper = folder;
+    for (char& c : upper) {
+        c = c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    EXPECT_TRUE(IsInProgramsFolder(folder));
+    EXPECT_TRUE(IsInProgramsFolder(folder + "\\Tolvek"));
+    EXPECT_TRUE(IsInProgramsFolder(upper + "/TOLVEK/"));
+    EXPECT_FALSE(IsInProgramsFolder(folder + " Extra\\Tolvek"));
+    EXPECT_FALSE(IsInProgramsFolder(fs::temp_directory_path().string()));
+}
+
 }  // namespace
 }  // namespace tolvek
