@@ -62,10 +62,18 @@ class PlayerCsvTest(DesktopTestCase):
         x, y, _, _ = self.display.geometry(window)
         self.display.click(x + TOTAL_HEAD[0], y + TOTAL_HEAD[1])  # 計, ascending
 
+    def activate_unless_asked(self, program, window):
+        """Activates the window, which cannot become active while a question is open."""
+        self.display.run(["xdotool", "windowactivate", str(window)], check=False)
+        came = wait_until(lambda: "a message box" if program.has_box() else
+                          "the window" if self.display.active_window() == window else None,
+                          "the window to become active")
+        self.assertEqual(came, "the window")
+
     def open_dialog(self, program, window, keys, title):
         """Presses the list's button by its letter and returns the file dialog. A message box
         that came instead (or stayed open) fails at once rather than after a long wait."""
-        self.display.activate(window)
+        self.activate_unless_asked(program, window)
         self.display.key(keys)
         came = wait_until(lambda: "a message box" if program.has_box() else
                           "the dialog" if self.display.windows(title, pid=program.process.pid)
