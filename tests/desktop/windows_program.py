@@ -1,9 +1,14 @@
 """The Windows build of the program, run under Wine on a real display.
 
-The same session (counts and abilities typed, a type chosen by its mnemonic, a player stored,
-a stored player recalled by a name whose Shift-JIS form holds the byte of "\\", the window
-closed through the menu) is played on the Linux program and on tolvek.exe, each in a folder
-of its own. Both must show the same reports and leave byte-identical data files.
+The same session (counts and abilities typed, a type chosen by its mnemonic, a player stored
+under a name with 〜 as Japanese input methods type it, a stored player recalled by a name
+whose Shift-JIS form holds the byte of "\\", the window closed through the menu) is played on
+the Linux program and on tolvek.exe, each in a folder of its own. Both must show the same
+reports and leave byte-identical data files.
+
+The setup program is installed silently into the prefix's Program Files, the installed program
+is run and keeps its roster in the prefix's %APPDATA%\\Tolvek, and the uninstaller removes the
+program and leaves the roster.
 
 Not part of the CTest suite: it needs the Windows build (scripts/build-windows, which builds
 Qt for Windows first). scripts/windows-program-tests sets it up and runs it.
@@ -11,21 +16,31 @@ Qt for Windows first). scripts/windows-program-tests sets it up and runs it.
 Environment:
   TOLVEK_EXECUTABLE      the Linux program
   TOLVEK_WINDOWS_FOLDER  the folder holding tolvek.exe and its DLLs
+  TOLVEK_SETUP           the setup program (tolvek-<version>-setup.exe)
   TOLVEK_WINE            the Wine loader (default: wine64)
   WINEPREFIX             the Wine prefix to run in (created beforehand)
   TOLVEK_SCREENSHOT      where to save a picture of the Windows program's window (optional)
 """
 
+import glob
 import os
 import shutil
 import subprocess
 import unittest
 
-from desktop import BOX_TITLE, REPORT_TEMPLATE, DesktopTestCase, Tolvek, main
+from desktop import BOX_TITLE, REPORT_TEMPLATE, DesktopTestCase, Tolvek, main, wait_until
 
 ROSTER = "山田=2 1 2 3 4\nソフト=3 10 20 30 40\n"
 WINE = os.environ.get("TOLVEK_WINE", "wine64")
 SETTINGS = "[Main]\nLeft=120\nTop=90\nWidth=620\nHeight=410\n"
+
+
+def wine_env(display, **extra):
+    """The environment a Windows program runs in on `display`."""
+    env = display.env(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", **extra)
+    env["WINEPREFIX"] = os.environ["WINEPREFIX"]
+    env["HOME"] = os.environ.get("HOME", "/root")  # the prefix's owner
+    return env
 
 
 class WineTolvek(Tolvek):
@@ -33,11 +48,14 @@ class WineTolvek(Tolvek):
     carry the pid of Wine's own process, so windows are found by title alone: one program runs
     on the display at a time."""
 
-    def __init__(self, display, folder, windows_folder):
-        shutil.copytree(windows_folder, folder, dirs_exist_ok=True)
+    def __init__(self, display, folder, windows_folder, executable=None):
+        """A copy of `windows_folder` in `folder`, or the program `executable` where it is
+        (its log still goes to `folder`)."""
+        if executable is None:
+            shutil.copytree(windows_folder, folder, dirs_exist_ok=True)
         self.display = display
         self.folder = folder
-        self.executable = os.path.join(folder, "tolvek.exe")
+        self.executable = executable or os.path.join(folder, "tolvek.exe")
         self.process = None
         self.window = None
         self.log = None
@@ -56,10 +74,7 @@ class WineTolvek(Tolvek):
                        capture_output=True, timeout=120)
 
     def wine_env(self, **extra):
-        env = self.display.env(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", **extra)
-        env["WINEPREFIX"] = os.environ["WINEPREFIX"]
-        env["HOME"] = os.environ.get("HOME", "/root")  # the prefix's owner
-        return env
+        return wine_env(self.display, **extra)
 
     def _first(self, title):
         self._check_running()
@@ -96,7 +111,7 @@ class SameSessionTest(DesktopTestCase):
             self.display.key("Tab")
             self.display.type(value)
         self.display.key("Tab", "Tab")  # past the button, into the name box
-        self.display.paste("ソ連")
+        self.display.paste("ソ連\u301c")  # 〜 WAVE DASH, as typed on many Japanese systems
         reports = [self.calculate(program, keys=("alt+4", "alt+r"))]
         # Reading the report clicked into the output box; the selector comes before it in the
         # Tab chain. Typing a stored name there recalls that player.
@@ -128,11 +143,11 @@ class SameSessionTest(DesktopTestCase):
         windows_reports = self.play(windows)
 
         self.assertEqual(windows_reports, linux_reports)
-        self.assertEqual(windows_reports[0]["name"], "ソ連")
         self.assertEqual(windows_reports[1]["abilities"], "10 20 30 40")
         windows_files = self.files(windows)
         self.assertEqual(windows_files, self.files(linux))
-        self.assertIn("\r\nソ連=4 ".encode("cp932"), windows_files["tolvek.txt"])
+        # 〜 is stored as the bytes CP932 holds for it, 81 60, on both systems.
+        self.assertIn(b"\r\n" + "ソ連".encode("cp932") + b"\x81\x60=4 ", windows_files["tolvek.txt"])
 
 
     def test_the_end_of_the_windows_session_saves_without_asking(self):
@@ -152,6 +167,77 @@ class SameSessionTest(DesktopTestCase):
         self.assertIn("\r\n終了前=2 ".encode("cp932"), self.files(program)["tolvek.txt"])
         self.assertEqual(self.files(program)["tolvekf.txt"], REPORT_TEMPLATE.replace(
             "\n", "\r\n").encode("cp932"))
+
+
+class SetupTest(DesktopTestCase):
+    """The setup program, run silently (/S) in the prefix as an administrator runs it."""
+
+    KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tolvek"
+
+    def setUp(self):
+        super().setUp()
+        self.setup = os.environ.get("TOLVEK_SETUP")
+        if not self.setup or not shutil.which(WINE):
+            self.skipTest("needs Wine and the setup program (scripts/windows-program-tests)")
+        drive = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+        self.installed = os.path.join(drive, "Program Files", "Tolvek")
+        self.shortcut = os.path.join(drive, "ProgramData", "Microsoft", "Windows", "Start Menu",
+                                     "Programs", "Tolvek.lnk")
+        self.appdata = glob.glob(os.path.join(drive, "users", "*", "AppData", "Roaming"))
+        self.assertEqual(len(self.appdata), 1, "one user in the prefix")
+        self.data = os.path.join(self.appdata[0], "Tolvek")
+        # A clean prefix: no install and no data left by an earlier run that failed.
+        if os.path.exists(self.installed):
+            self.wine(os.path.join(self.installed, "uninstall.exe"), "/S")
+            wait_until(lambda: not os.path.exists(self.installed), "the earlier install to go")
+        shutil.rmtree(self.data, ignore_errors=True)
+
+    def wine(self, *args):
+        return subprocess.run([WINE, *args], env=wine_env(self.display), capture_output=True,
+                              timeout=300)
+
+    def uninstall_entry(self):
+        found = self.wine("reg", "query", self.KEY)
+        if found.returncode != 0:
+            return None
+        return found.stdout.decode("utf-8", "replace")
+
+    def test_silent_install_runs_from_program_files_and_uninstall_leaves_the_data(self):
+        self.assertEqual(self.wine(self.setup, "/S").returncode, 0)
+        self.assertTrue(os.path.isfile(os.path.join(self.installed, "tolvek.exe")))
+        self.assertTrue(os.path.isfile(os.path.join(self.installed, "uninstall.exe")))
+        self.assertTrue(os.path.isfile(self.shortcut), "the Start-menu entry")
+        entry = self.uninstall_entry()
+        self.assertIsNotNone(entry, "listed in Apps & features")
+        for value in ("DisplayName", "DisplayVersion", "Publisher", "UninstallString",
+                      "QuietUninstallString", "InstallLocation"):
+            self.assertIn(value, entry)
+
+        program = WineTolvek(self.display, self.folder, None,
+                             executable=os.path.join(self.installed, "tolvek.exe"))
+        self.programs.append(program)
+        program.start()
+        program.wait_for_main_window()
+        self.display.key(*["Tab"] * 9)  # from the type group to the name box
+        self.display.paste("導入後")
+        # The data folder does not exist yet, so the report is of the built-in template: the
+        # roster written at close tells what was stored.
+        self.display.key("alt+3", "alt+r")
+        self.assertEqual(program.quit(), 0)
+        with open(os.path.join(self.data, "tolvek.txt"), "rb") as f:
+            roster = f.read()
+        self.assertIn("\r\n導入後=3 ".encode("cp932"), roster)
+        self.assertEqual(sorted(n for n in os.listdir(self.installed) if n.startswith("tolvek.")),
+                         ["tolvek.exe"], "nothing written beside the installed program")
+
+        # The uninstaller copies itself away and returns at once: wait for its work.
+        self.assertEqual(self.wine(os.path.join(self.installed, "uninstall.exe"), "/S").returncode,
+                         0)
+        wait_until(lambda: not os.path.exists(self.installed), "the program folder to go")
+        self.assertFalse(os.path.exists(self.shortcut))
+        self.assertIsNone(self.uninstall_entry())
+        with open(os.path.join(self.data, "tolvek.txt"), "rb") as f:
+            self.assertEqual(f.read(), roster, "the user's roster stays")
 
 
 if __name__ == "__main__":
