@@ -34,8 +34,8 @@ constexpr int kDefaultHeight = 360;
 const char* const kHeads[kPlayerColumnCount] = {"名前", "タイプ", "ミ", "パ", "走", "守", "計"};
 
 QString TypeText(const std::string& type) {
-    if (type.size() == 1 && type[0] >= '1' && type[0] <= '5') {
-        return FromCp932(PlayerTypeAt(type[0] - '1').reportName);
+    if (const std::optional<int> index = TypeIndexOfCode(type)) {
+        return FromCp932(PlayerTypeAt(*index).reportName);
     }
     return FromCp932(type);  // a hand-edited line shows what it holds
 }

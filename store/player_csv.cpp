@@ -41,8 +41,8 @@ void AppendField(std::string& out, std::string_view field) {
 }
 
 std::string TypeField(const std::string& type, const PlayerTypeNames& types) {
-    if (type.size() == 1 && type[0] >= '1' && type[0] <= '5') {
-        return std::string(types[static_cast<std::size_t>(type[0] - '1')]);
+    if (const std::optional<int> index = TypeIndexOfCode(type)) {
+        return std::string(types[static_cast<std::size_t>(*index)]);
     }
     return type;
 }
@@ -67,8 +67,8 @@ std::optional<std::string> ToShiftJis(const std::string& utf8) {
 }
 
 std::optional<int> TypeIndexOf(const std::string& field, const PlayerTypeNames& types) {
-    if (field.size() == 1 && field[0] >= '1' && field[0] <= '5') {
-        return field[0] - '1';
+    if (const std::optional<int> index = TypeIndexOfCode(field)) {
+        return index;
     }
     for (std::size_t i = 0; i < types.size(); ++i) {
         if (field == types[i]) {

@@ -70,8 +70,8 @@ SortKey KeyOf(const PlayerFields& fields, PlayerColumn column) {
         case PlayerColumn::Name:
             return {true, 0, std::string(fields.name)};
         case PlayerColumn::Type:
-            if (fields.type.size() == 1 && fields.type[0] >= '1' && fields.type[0] <= '5') {
-                return {false, fields.type[0] - '0', {}};
+            if (const std::optional<int> index = TypeIndexOfCode(fields.type)) {
+                return {false, *index + 1, {}};
             }
             return {true, 0, fields.type};
         case PlayerColumn::Meet:
@@ -138,14 +138,15 @@ PlayerOrder::CellKey PlayerOrder::Key(std::uint32_t line, std::deque<std::string
             return NumberKey(sum, line);
         }
         const std::string_view field = fields[static_cast<std::size_t>(column_) - 1];
-        if (column_ == PlayerColumn::Type && field.size() == 1 && field[0] >= '1' &&
-            field[0] <= '5') {
-            return NumberKey(field[0] - '0', line);
-        }
+        // The type column orders its codes 1-5 as numbers, the ability columns any integer.
+        std::optional<std::int32_t> number;
         if (column_ != PlayerColumn::Type) {
-            if (const std::optional<std::int32_t> value = ReadInteger(field)) {
-                return NumberKey(*value, line);
-            }
+            number = ReadInteger(field);
+        } else if (const std::optional<int> index = TypeIndexOfCode(field)) {
+            number = *index + 1;
+        }
+        if (number) {
+            return NumberKey(*number, line);
         }
         return TextKey(field, line);
     }

@@ -63,14 +63,18 @@ std::string TakeField(std::string& rest) {
 
 }  // namespace
 
+std::optional<int> TypeIndexOfCode(std::string_view field) {
+    if (field.size() == 1 && field[0] >= '1' && field[0] <= '5') {
+        return field[0] - '1';
+    }
+    return std::nullopt;
+}
+
 RecalledPlayer ReadPlayerFields(std::string_view line) {
     RecalledPlayer player;
     const std::optional<std::size_t> eq = NameEnd(line);
     std::string rest = ReplaceAll(eq ? line.substr(*eq + 1) : line, "  ", " ");
-    const std::string type = TakeField(rest);
-    if (type.size() == 1 && type[0] >= '1' && type[0] <= '5') {
-        player.typeIndex = type[0] - '1';
-    }
+    player.typeIndex = TypeIndexOfCode(TakeField(rest));
     player.meet = TakeField(rest);
     player.power = TakeField(rest);
     player.run = TakeField(rest);

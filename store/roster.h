@@ -34,6 +34,10 @@ struct RecalledPlayer {
     friend bool operator==(const RecalledPlayer&, const RecalledPlayer&) = default;
 };
 
+// The type index (0-4) that a line's type field names by its code, "1" to "5"; none for any
+// other text.
+std::optional<int> TypeIndexOfCode(std::string_view field);
+
 // Reads the part of a player line after its first "=". Double blanks count as one.
 RecalledPlayer ReadPlayerFields(std::string_view line);
 
