@@ -236,8 +236,8 @@ bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
     }
     std::size_t added = 0;
     std::size_t overwritten = 0;
-    Players().ReserveAppends(static_cast<std::size_t>(
-        std::count(storedAt.begin(), storedAt.end(), std::nullopt)));
+    Players().ReserveAppends(
+        static_cast<std::size_t>(std::count(storedAt.begin(), storedAt.end(), std::nullopt)));
     for (std::size_t i = 0; i < read.players.size(); ++i) {
         // Each through the roster's own edits, so that the journal and a merge at close carry
         // them as they carry a player stored by 計算. The names in a file are distinct, so an

@@ -183,7 +183,8 @@ int main(int argc, char* argv[]) {
     {
         // In UTF-8 with a byte-order mark, as the export writes by default: each Japanese name
         // is converted on the way in.
-        std::string csv = "\x96\xBC\x91\x4F,\x83\x5E\x83\x43\x83\x76,\x83\x7E,\x83\x70,\x91\x96,\x8E\xE7\r\n";
+        std::string csv =
+            "\x96\xBC\x91\x4F,\x83\x5E\x83\x43\x83\x76,\x83\x7E,\x83\x70,\x91\x96,\x8E\xE7\r\n";
         for (int i = 0; i < kPlayers; ++i) {
             std::string line = Line("N", i);
             const std::size_t eq = line.find('=');

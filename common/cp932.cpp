@@ -51,7 +51,8 @@ std::uint32_t KnownBytesOf(char32_t character) {
         const std::string bytes = AskSystemForBytesOf(character);
         entry = static_cast<std::uint32_t>(bytes.size()) << 16;
         for (const char byte : bytes) {
-            entry = (entry & 0xFFFF0000u) | ((entry & 0xFFu) << 8) | static_cast<unsigned char>(byte);
+            entry =
+                (entry & 0xFFFF0000u) | ((entry & 0xFFu) << 8) | static_cast<unsigned char>(byte);
         }
     }
     return entry;

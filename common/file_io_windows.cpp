@@ -387,9 +387,9 @@ bool IsInProgramsFolder(const std::string& folder) {
         wchar_t* known = nullptr;
         if (SHGetKnownFolderPath(id, 0, nullptr, &known) == S_OK) {
             const std::wstring programs = comparable(fs::path(known));
-            if (inside == programs || (inside.starts_with(programs) &&
-                                       inside.size() > programs.size() &&
-                                       inside[programs.size()] == L'\\')) {
+            if (inside == programs ||
+                (inside.starts_with(programs) && inside.size() > programs.size() &&
+                 inside[programs.size()] == L'\\')) {
                 CoTaskMemFree(known);
                 return true;
             }

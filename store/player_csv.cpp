@@ -180,8 +180,7 @@ namespace {
 // (from 1). The fields' strings are reused from record to record, so that a file of a million
 // records does not allocate a million times; `visit` may take their contents.
 template <typename Visit>
-void ForEachRecord(std::string_view text, std::optional<std::size_t>* openQuoteAt,
-                   Visit&& visit) {
+void ForEachRecord(std::string_view text, std::optional<std::size_t>* openQuoteAt, Visit&& visit) {
     std::vector<std::string> record(1);
     std::size_t current = 0;  // the field being read
     std::size_t line = 1;
@@ -212,8 +211,7 @@ void ForEachRecord(std::string_view text, std::optional<std::size_t>* openQuoteA
     // stops once per byte.
     const auto takeUntil = [&](std::string& field, char stop) {
         std::size_t end = i;
-        while (end < text.size() && text[end] != stop && text[end] != '\r' &&
-               text[end] != '\n') {
+        while (end < text.size() && text[end] != stop && text[end] != '\r' && text[end] != '\n') {
             ++end;
         }
         field.append(text.substr(i, end - i));
@@ -362,8 +360,8 @@ CsvImport ReadPlayersCsv(std::string_view bytes, const PlayerTypeNames& types) {
                     field = ToShiftJis(field).value_or("?");
                 }
             }
-            header = std::equal(fields.begin(), fields.end(), std::begin(kHeader),
-                                std::end(kHeader));
+            header =
+                std::equal(fields.begin(), fields.end(), std::begin(kHeader), std::end(kHeader));
             return;
         }
         if (!header || (fields.size() == 1 && fields[0].empty())) {
