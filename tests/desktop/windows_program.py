@@ -24,6 +24,7 @@ Environment:
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import unittest
@@ -201,6 +202,16 @@ class SetupTest(DesktopTestCase):
         if found.returncode != 0:
             return None
         return found.stdout.decode("utf-8", "replace")
+
+    def test_the_setup_names_its_version_and_publisher(self):
+        # The version resource holds its keys and values in UTF-16, uncompressed.
+        version = re.search(r"tolvek-([0-9.]+)-setup\.exe$", self.setup).group(1)
+        with open(self.setup, "rb") as f:
+            setup = f.read()
+        for key, value in (("CompanyName", "Tolvek developers"), ("ProductName", "Tolvek"),
+                           ("ProductVersion", version), ("LegalCopyright", "Copyright")):
+            self.assertIn(key.encode("utf-16-le") + b"\0\0", setup)
+            self.assertIn(value.encode("utf-16-le"), setup)
 
     def test_silent_install_runs_from_program_files_and_uninstall_leaves_the_data(self):
         self.assertEqual(self.wine(self.setup, "/S").returncode, 0)
