@@ -199,7 +199,7 @@ void PlayerListWindow::ReadCsv(const QString& path) {
     form_.ImportPlayers(ReadPlayersCsv(bytes, TypeNames()), this);
 }
 
-bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
+bool TForm1::ImportPlayers(CsvImport read, QWidget* asker) {
     if (!RosterList()) {
         return false;
     }
@@ -242,14 +242,14 @@ bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
         // Each through the roster's own edits, so that the journal and a merge at close carry
         // them as they carry a player stored by 計算. The names in a file are distinct, so an
         // appended player never changes where another is stored.
-        const CsvPlayer& player = read.players[i];
+        CsvPlayer& player = read.players[i];
         if (storedAt[i]) {
             if (choice == StoredNames::Overwrite) {
-                Players().Replace(*storedAt[i], player.playerLine);
+                Players().Replace(*storedAt[i], std::move(player.playerLine));
                 ++overwritten;
             }
         } else {
-            Players().Append(player.playerLine);
+            Players().Append(std::move(player.playerLine));
             ++added;
         }
     }

@@ -120,6 +120,24 @@ TEST_F(PlayerCsvTest, StoredNamesAreAskedAboutOnceAndSkippedOrOverwritten) {
     EXPECT_EQ(form_->RosterList()->Changes().size(), 4u);  // Zed, stored by the first, too
 }
 
+TEST_F(PlayerCsvTest, ImportedPlayersTakeTheirPlacesInTheSortedFilteredList) {
+    PlayerListWindow& list = OpenList();
+    list.Table->sortByColumn(2, Qt::DescendingOrder);  // ミ
+    list.Filter->setText(QStringLiteral("n"));
+    const std::string path = CsvPath("more.csv");
+    WriteFile(path, kHeader + "Ben,1,50,1,1,1\r\nCid,1,99,1,1,1\r\nNan,2,1,1,1,1\r\n");
+    dialogs_->Expect(QStringLiteral("OK"));
+    ChooseFile(list.ImportButton, path);
+    QStringList names;
+    for (int row = 0; row < list.Model->rowCount(); ++row) {
+        names << list.Model->index(row, 0).data().toString();
+    }
+    EXPECT_EQ(names, (QStringList{"Anna", "Ben", "Ann", "Nan"}));
+    list.Filter->clear();
+    EXPECT_EQ(list.Model->rowCount(), 6);
+    EXPECT_EQ(list.Model->index(1, 0).data().toString(), QStringLiteral("Cid"));
+}
+
 TEST_F(PlayerCsvTest, AFileWithoutTheHeaderChangesNothing) {
     PlayerListWindow& list = OpenList();
     const std::string path = CsvPath("plain.csv");
