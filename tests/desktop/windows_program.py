@@ -188,9 +188,11 @@ class SetupTest(DesktopTestCase):
         self.assertEqual(len(self.appdata), 1, "one user in the prefix")
         self.data = os.path.join(self.appdata[0], "Tolvek")
         # A clean prefix: no install and no data left by an earlier run that failed.
-        if os.path.exists(self.installed):
-            self.wine(os.path.join(self.installed, "uninstall.exe"), "/S")
-            wait_until(lambda: not os.path.exists(self.installed), "the earlier install to go")
+        uninstaller = os.path.join(self.installed, "uninstall.exe")
+        if os.path.exists(uninstaller):
+            self.wine(uninstaller, "/S")
+            wait_until(lambda: not os.path.exists(uninstaller), "the earlier install to go")
+        shutil.rmtree(self.installed, ignore_errors=True)  # what a faulty program left there
         shutil.rmtree(self.data, ignore_errors=True)
 
     def wine(self, *args):
