@@ -41,23 +41,17 @@ QString TypeText(const std::string& type) {
 }
 
 QString CellText(const PlayerFields& fields, PlayerColumn column) {
+    if (const std::string* ability = AbilityField(fields, column)) {
+        return FromCp932(*ability);
+    }
     switch (column) {
         case PlayerColumn::Name:
             return FromCp932(fields.name);
         case PlayerColumn::Type:
             return TypeText(fields.type);
-        case PlayerColumn::Meet:
-            return FromCp932(fields.meet);
-        case PlayerColumn::Power:
-            return FromCp932(fields.power);
-        case PlayerColumn::Run:
-            return FromCp932(fields.run);
-        case PlayerColumn::Defense:
-            return FromCp932(fields.defense);
-        case PlayerColumn::Total:
-            break;
+        default:
+            return QString::fromStdString(DecimalText(PlayerTotal(fields)));
     }
-    return QString::fromStdString(DecimalText(PlayerTotal(fields)));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include "app/form1.h"
 #include "app/player_list_window.h"
+#include "bench/japanese_names.h"
 #include "bench/table_row.h"
 #include "common/cp932.h"
 #include "store/roster.h"
@@ -40,20 +41,17 @@ constexpr double kTargetKeystrokeMs = 50;
 constexpr double kTargetCsvMs = 3000;
 constexpr double kMemoryFactor = 2;
 
-// 佐藤 鈴木 高橋 田中 伊藤 and 太郎 翔 大輝 蓮 陽斗: names as a Japanese league holds them.
-const char* const kFamily[] = {"\x8D\xB2\x93\xA1", "\x97\xE9\x96\xD8", "\x8D\x82\x8B\xB4",
-                               "\x93"
-                               "c\x92\x86",
-                               "\x88\xC9\x93\xA1"};
-const char* const kGiven[] = {"\x91\xBE\x98Y", "\xE3\xC4", "\x91\xE5\x8BP", "\x98@", "\x97z\x93l"};
+// The first five family and given names: 佐藤 鈴木 高橋 田中 伊藤 and 太郎 翔 大輝 蓮 陽斗.
+constexpr int kNamesUsed = 5;
 
 std::string Line(const std::string& prefix, int player) {
     char name[32];
     if (player % 97 == 0) {
         std::snprintf(name, sizeof name, "%s%07d", prefix.c_str(), player);
     } else {
-        std::snprintf(name, sizeof name, "%s%s%s%d", prefix.c_str(), kFamily[player % 5],
-                      kGiven[(player / 5) % 5], player);
+        std::snprintf(name, sizeof name, "%s%s%s%d", prefix.c_str(),
+                      kFamilyNames[player % kNamesUsed],
+                      kGivenNames[(player / kNamesUsed) % kNamesUsed], player);
     }
     return std::string(name) + "=" + std::to_string(player % 5 + 1) + " " +
            std::to_string(player % 250) + " " + std::to_string((player * 7) % 250) + " " +

@@ -33,6 +33,7 @@
 #include "app/controls.h"
 #include "app/cp932.h"
 #include "app/form1.h"
+#include "bench/japanese_names.h"
 #include "bench/table_row.h"
 #include "common/placeholders.h"
 #include "store/roster.h"
@@ -50,24 +51,6 @@ constexpr int kStores = 9;
 
 // Every 97th player, and the last, has a name that can be typed on any keyboard.
 constexpr int kAsciiEvery = 97;
-
-// 佐藤 鈴木 高橋 田中 伊藤 渡辺 山本 中村 小林 加藤
-constexpr std::array<const char*, 10> kFamilyNames = {"\x8D\xB2\x93\xA1",
-                                                      "\x97\xE9\x96\xD8",
-                                                      "\x8D\x82\x8B\xB4",
-                                                      "\x93"
-                                                      "c\x92\x86",
-                                                      "\x88\xC9\x93\xA1",
-                                                      "\x93n\x95\xD3",
-                                                      "\x8ER\x96{",
-                                                      "\x92\x86\x91\xBA",
-                                                      "\x8F\xAC\x97\xD1",
-                                                      "\x89\xC1\x93\xA1"};
-// 太郎 翔 大輝 蓮 陽斗 悠真 結衣 葵 美咲 健太
-constexpr std::array<const char*, 10> kGivenNames = {
-    "\x91\xBE\x98Y",    "\xE3\xC4",        "\x91\xE5\x8BP",    "\x98@",
-    "\x97z\x93l",       "\x97I\x90^",      "\x8C\x8B\x88\xDF", "\x88\xA8",
-    "\x94\xFC\x8D\xE7", "\x8C\x92\x91\xBE"};
 
 // Lines that are not players, or odd ones, spread through the file. The first four are not
 // listed; the last two are players with a double blank and with an unknown type code.

@@ -57,6 +57,21 @@ PlayerFields ListedFields(std::string_view line) {
     return fields;
 }
 
+const std::string* AbilityField(const PlayerFields& fields, PlayerColumn column) {
+    switch (column) {
+        case PlayerColumn::Meet:
+            return &fields.meet;
+        case PlayerColumn::Power:
+            return &fields.power;
+        case PlayerColumn::Run:
+            return &fields.run;
+        case PlayerColumn::Defense:
+            return &fields.defense;
+        default:
+            return nullptr;
+    }
+}
+
 std::int32_t PlayerTotal(const PlayerFields& fields) {
     std::int32_t sum = 0;
     for (const std::string* field : {&fields.meet, &fields.power, &fields.run, &fields.defense}) {
@@ -66,6 +81,9 @@ std::int32_t PlayerTotal(const PlayerFields& fields) {
 }
 
 SortKey KeyOf(const PlayerFields& fields, PlayerColumn column) {
+    if (const std::string* ability = AbilityField(fields, column)) {
+        return NumberOrText(*ability);
+    }
     switch (column) {
         case PlayerColumn::Name:
             return {true, 0, std::string(fields.name)};
@@ -74,18 +92,9 @@ SortKey KeyOf(const PlayerFields& fields, PlayerColumn column) {
                 return {false, *index + 1, {}};
             }
             return {true, 0, fields.type};
-        case PlayerColumn::Meet:
-            return NumberOrText(fields.meet);
-        case PlayerColumn::Power:
-            return NumberOrText(fields.power);
-        case PlayerColumn::Run:
-            return NumberOrText(fields.run);
-        case PlayerColumn::Defense:
-            return NumberOrText(fields.defense);
-        case PlayerColumn::Total:
-            break;
+        default:
+            return {false, PlayerTotal(fields), {}};
     }
-    return {false, PlayerTotal(fields), {}};
 }
 
 bool NameContains(std::string_view name, std::string_view part) {

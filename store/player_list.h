@@ -29,6 +29,9 @@ struct PlayerFields {
 bool IsListed(std::string_view line);
 PlayerFields ListedFields(std::string_view line);
 
+// The field an ability column (ミ パ 走 守) shows; none for the other columns.
+const std::string* AbilityField(const PlayerFields& fields, PlayerColumn column);
+
 // The four abilities added up as the window's total does: a field that does not read as an
 // integer counts as 0, and the sum wraps as a 32-bit integer.
 std::int32_t PlayerTotal(const PlayerFields& fields);
