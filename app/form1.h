@@ -113,7 +113,7 @@ public:
     // Stores the players a CSV file gave, after reporting the rows that could not be read and
     // asking once what to do with names already stored (player_csv_commands.cpp). True when
     // anything was stored.
-    bool ImportPlayers(CsvImport read, QWidget* asker);
+    bool ImportPlayers(const CsvImport& read, QWidget* asker);
 
     // Another window's place in the settings file (the player list's).
     std::optional<WindowSettings> SettingsOf(const WindowSection& window) const;

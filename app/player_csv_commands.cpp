@@ -199,7 +199,7 @@ void PlayerListWindow::ReadCsv(const QString& path) {
     form_.ImportPlayers(ReadPlayersCsv(bytes, TypeNames()), this);
 }
 
-bool TForm1::ImportPlayers(CsvImport read, QWidget* asker) {
+bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
     if (!RosterList()) {
         return false;
     }
@@ -219,11 +219,12 @@ bool TForm1::ImportPlayers(CsvImport read, QWidget* asker) {
     std::vector<std::optional<std::size_t>> storedAt;
     storedAt.reserve(read.players.size());
     std::size_t stored = 0;
-    const CsvPlayer* firstStored = nullptr;
-    for (const CsvPlayer& player : read.players) {
+    std::optional<CsvPlayer> firstStored;
+    for (std::size_t i = 0; i < read.players.size(); ++i) {
+        const CsvPlayer player = read.players[i];
         storedAt.push_back(Players().Find(player.name));
         if (storedAt.back()) {
-            firstStored = firstStored ? firstStored : &player;
+            firstStored = firstStored ? firstStored : player;
             ++stored;
         }
     }
@@ -234,29 +235,28 @@ bool TForm1::ImportPlayers(CsvImport read, QWidget* asker) {
             return false;
         }
     }
-    std::size_t added = 0;
-    std::size_t overwritten = 0;
-    Players().ReserveAppends(
-        static_cast<std::size_t>(std::count(storedAt.begin(), storedAt.end(), std::nullopt)));
+    // All at once: one by one, each overwrite would move the rest of a large roster.
+    std::vector<std::string_view> added;
+    std::vector<Roster::Replacement> overwritten;
+    added.reserve(read.players.size() - stored);
     for (std::size_t i = 0; i < read.players.size(); ++i) {
-        // Each through the roster's own edits, so that the journal and a merge at close carry
-        // them as they carry a player stored by 計算. The names in a file are distinct, so an
-        // appended player never changes where another is stored.
-        CsvPlayer& player = read.players[i];
-        if (storedAt[i]) {
-            if (choice == StoredNames::Overwrite) {
-                Players().Replace(*storedAt[i], std::move(player.playerLine));
-                ++overwritten;
-            }
-        } else {
-            Players().Append(std::move(player.playerLine));
-            ++added;
+        const CsvPlayer player = read.players[i];
+        if (!storedAt[i]) {
+            added.push_back(player.playerLine);
+        } else if (choice == StoredNames::Overwrite) {
+            overwritten.push_back({*storedAt[i], player.playerLine});
         }
     }
+    // Through the roster's own edits, so that the journal and a merge at close carry them as
+    // they carry a player stored by 計算. The names in a file are distinct, so no two
+    // overwrites meet one line, and an appended player never changes where another is stored.
+    Players().ReplaceAll(overwritten);
+    Players().AppendAll(added);
     JournalChanges();
     ListRoster();
-    const QString done =
-        QStringLiteral("%1 人を追加し、%2 人を上書きしました。").arg(added).arg(overwritten);
+    const QString done = QStringLiteral("%1 人を追加し、%2 人を上書きしました。")
+                             .arg(added.size())
+                             .arg(overwritten.size());
     announcer_->Announce(done);
     ShowNotice(asker, done);
     return true;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -193,29 +194,48 @@ int main(int argc, char* argv[]) {
         std::ofstream out(QFile::encodeName(incoming).toStdString(), std::ios::binary);
         out << "\xEF\xBB\xBF" << tolvek::Cp932ToUtf8(csv);
     }
-    // The notice that closes the import is answered at once.
+    // The question about stored names is answered 上書きする at once, and the notice that
+    // closes an import is closed.
     QTimer answer;
     answer.setInterval(1);
     QObject::connect(&answer, &QTimer::timeout, [] {
-        if (QWidget* box = QApplication::activeModalWidget()) {
-            box->close();
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) {
+            return;
         }
+        for (QPushButton* button : box->findChildren<QPushButton*>()) {
+            if (button->text().startsWith(QStringLiteral("上書きする"))) {
+                button->click();
+                return;
+            }
+        }
+        box->close();
     });
     answer.start();
     start = Clock::now();
     list->ReadCsv(incoming);
     const double importMs = MsSince(start);
-    answer.stop();
     if (form->RosterList()->Count() != 2 * kPlayers || list->Model->rowCount() != 2 * kPlayers) {
         return Fail("the import did not store every player");
+    }
+    // The exported file again: every name is stored, and every player is overwritten.
+    const std::size_t changesBefore = form->RosterList()->Changes().size();
+    start = Clock::now();
+    list->ReadCsv(exported);
+    const double overwriteMs = MsSince(start);
+    answer.stop();
+    if (form->RosterList()->Changes().size() != changesBefore + kPlayers ||
+        form->RosterList()->Count() != 2 * kPlayers) {
+        return Fail("the second import did not overwrite every player");
     }
 
     const double limitKb = kMemoryFactor * static_cast<double>(rosterKb);
     std::printf(
         "players %d open %.1f ms sort ミ %.1f ms sort 名前 %.1f ms keystroke max %.1f ms "
-        "export %.1f ms import %.1f ms list memory %ld kB roster memory %ld kB\n",
-        kPlayers, openMs, sortNumberMs, sortNameMs, worstKeystrokeMs, exportMs, importMs, listKb,
-        rosterKb);
+        "export %.1f ms import %.1f ms overwrite %.1f ms list memory %ld kB roster memory %ld "
+        "kB\n",
+        kPlayers, openMs, sortNumberMs, sortNameMs, worstKeystrokeMs, exportMs, importMs,
+        overwriteMs, listKb, rosterKb);
     const std::string players = "list 1,000,000: ";
     const auto row = [&](const std::string& figure, double ms, double target, const char* text) {
         PrintRow(players + figure, Format("%.1f ms", ms), Format("%.0f ms", target),
@@ -229,6 +249,8 @@ int main(int argc, char* argv[]) {
         row("filter keystroke (worst)", worstKeystrokeMs, kTargetKeystrokeMs, "< 50 ms") && holds;
     holds = row("CSV export", exportMs, kTargetCsvMs, "< 3 s") && holds;
     holds = row("CSV import (UTF-8) of 1,000,000 new", importMs, kTargetCsvMs, "< 3 s") && holds;
+    holds = row("CSV import (UTF-8) overwriting 1,000,000", overwriteMs, kTargetCsvMs, "< 3 s") &&
+            holds;
     const bool memory = listKb <= limitKb;
     PrintRow(players + "memory added by the list", Format("%.1f MB", listKb / 1024.0),
              Format("%.1f MB = 2 x roster", limitKb / 1024.0), Format("%.2f", listKb / limitKb),

@@ -85,10 +85,14 @@ std::string Utf8ToCp932(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
+        // A run of ASCII, as most of a CSV file is, goes over in one piece.
+        std::size_t ascii = i;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) {
+            ++ascii;
+        }
+        if (ascii > i) {
+            out.append(utf8, i, ascii - i);
+            i = ascii;
             continue;
         }
         AppendBytesOf(out, Cp932Form(cp932_detail::NextCodePoint(utf8, i)));

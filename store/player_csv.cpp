@@ -1,8 +1,10 @@
 #include "store/player_csv.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <span>
-#include <unordered_map>
+#include <utility>
 
 #include "common/cp932.h"
 #include "common/integer.h"
@@ -78,10 +80,11 @@ std::optional<int> TypeIndexOf(const std::string& field, const PlayerTypeNames& 
     return std::nullopt;
 }
 
-// The problem of a record that is not a player, or the player.
-std::optional<CsvProblem> ReadRecord(std::span<std::string> fields, bool utf8,
-                                     const PlayerTypeNames& types, CsvPlayer& player) {
-    const std::size_t line = player.line;
+// The problem of a record that is not a player; or none, with the player's roster line in
+// `playerLine` and the size of its name in `nameSize`.
+std::optional<CsvProblem> ReadRecord(std::span<std::string> fields, std::size_t line, bool utf8,
+                                     const PlayerTypeNames& types, std::string& playerLine,
+                                     std::size_t& nameSize) {
     if (fields.size() != kFieldCount) {
         return CsvProblem{line, CsvProblemKind::FieldCount, 0, fields.size()};
     }
@@ -101,7 +104,8 @@ std::optional<CsvProblem> ReadRecord(std::span<std::string> fields, bool utf8,
         }
     }
     // A line break in a name would split the roster line: it becomes a blank, as when storing.
-    std::string name = BlankControlCharacters(fields[0]);
+    fields[0] = BlankControlCharacters(std::move(fields[0]));
+    const std::string_view name = fields[0];
     if (name.empty()) {
         return CsvProblem{line, CsvProblemKind::EmptyName, 0, 0};
     }
@@ -112,7 +116,7 @@ std::optional<CsvProblem> ReadRecord(std::span<std::string> fields, bool utf8,
     if (!type) {
         return CsvProblem{line, CsvProblemKind::UnknownType, 1, 0};
     }
-    std::array<std::string, 4> abilities;
+    std::array<std::string_view, 4> abilities;
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string& field = fields[2 + i];
         const std::optional<std::int32_t> value = ReadInteger(field);
@@ -124,20 +128,104 @@ std::optional<CsvProblem> ReadRecord(std::span<std::string> fields, bool utf8,
         }
         // Written as typed, as a store writes a box; the blanks a spreadsheet may put before a
         // number would only add blanks between the line's fields.
-        abilities[i] = field.substr(field.find_first_not_of(' '));
+        abilities[i] = std::string_view(field).substr(field.find_first_not_of(' '));
     }
-    player.playerLine =
-        PlayerLine(name, *type, abilities[0], abilities[1], abilities[2], abilities[3]);
+    playerLine.clear();
+    AppendPlayerLine(playerLine, name, *type, abilities[0], abilities[1], abilities[2],
+                     abilities[3]);
     // A name cut inside a character (a lone first byte at its end) would take the "=" after it
     // into that character, and the line would name no player.
-    if (DisplayName(player.playerLine) != std::string_view(name)) {
+    if (DisplayName(playerLine) != name) {
         return CsvProblem{line, CsvProblemKind::NameNotShiftJis, 0, 0};
     }
-    player.name = std::move(name);
+    nameSize = name.size();
     return std::nullopt;
 }
 
+// The names read so far, to find a name the file repeats: an open-addressed table of the
+// players' indices, tagged with their names' hashes, so that a million names need no million
+// strings of their own.
+class SeenNames {
+public:
+    explicit SeenNames(const CsvPlayers& players, std::size_t expected) : players_(players) {
+        slots_.resize(std::bit_ceil(std::max<std::size_t>(16, expected * 2)));
+    }
+
+    // The index of the player already read under `name`; none when there is none, and then
+    // the player `index` (which has that name) is remembered under it.
+    std::optional<std::size_t> FirstOrAdd(std::string_view name, std::size_t index) {
+        if ((used_ + 1) * 2 > slots_.size()) {
+            Grow();
+        }
+        const std::size_t hash = std::hash<std::string_view>{}(name);
+        const auto tag = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hash & mask;
+        for (; slots_[slot].player != 0; slot = (slot + 1) & mask) {
+            const std::size_t seen = slots_[slot].player - 1;
+            if (slots_[slot].tag == tag && players_[seen].name == name) {
+                return seen;
+            }
+        }
+        slots_[slot] = {static_cast<std::uint32_t>(index + 1), tag};
+        ++used_;
+        return std::nullopt;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t player = 0;  // index + 1; 0 marks an empty slot
+        std::uint32_t tag = 0;
+    };
+
+    void Grow() {
+        const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.size() * 2));
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& from : old) {
+            if (from.player == 0) {
+                continue;
+            }
+            const std::size_t hash = std::hash<std::string_view>{}(players_[from.player - 1].name);
+            std::size_t slot = hash & mask;
+            while (slots_[slot].player != 0) {
+                slot = (slot + 1) & mask;
+            }
+            slots_[slot] = from;
+        }
+    }
+
+    const CsvPlayers& players_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 }  // namespace
+
+CsvPlayer CsvPlayers::operator[](std::size_t index) const {
+    const Entry& entry = entries_[index];
+    const std::string_view playerLine = std::string_view(lines_).substr(entry.begin, entry.size);
+    return {entry.line, playerLine.substr(0, entry.nameSize), playerLine};
+}
+
+void CsvPlayers::Reserve(std::size_t count, std::size_t bytes) {
+    entries_.reserve(count);
+    lines_.reserve(bytes);
+}
+
+void CsvPlayers::Add(std::size_t line, std::string_view playerLine, std::size_t nameSize) {
+    entries_.push_back({line, lines_.size(), nameSize, playerLine.size()});
+    lines_ += playerLine;
+}
+
+void CsvPlayers::RemoveLast() {
+    lines_.resize(entries_.back().begin);
+    entries_.pop_back();
+}
+
+void CsvPlayers::Clear() {
+    lines_.clear();
+    entries_.clear();
+}
 
 std::vector<std::string> CsvHeader() {
     return {std::begin(kHeader), std::end(kHeader)};
@@ -346,9 +434,10 @@ CsvImport ReadPlayersCsv(std::string_view bytes, const PlayerTypeNames& types) {
         }
     }
     const auto lineEnds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    result.players.reserve(lineEnds);
-    std::unordered_map<std::string, std::size_t> firstLineOf;
-    firstLineOf.reserve(lineEnds);
+    // No roster line is longer than the record it is written from, once in CP932.
+    result.players.Reserve(lineEnds, bytes.size());
+    SeenNames seen(result.players, lineEnds);
+    std::string playerLine;
     std::optional<std::size_t> openQuote;
     bool header = false;
     bool headerSeen = false;
@@ -367,26 +456,28 @@ CsvImport ReadPlayersCsv(std::string_view bytes, const PlayerTypeNames& types) {
         if (!header || (fields.size() == 1 && fields[0].empty())) {
             return;  // after a wrong header, or an empty line
         }
-        CsvPlayer player;
-        player.line = line;
         // A quote left open swallowed the rest of the file into this record.
         if (openQuote && *openQuote >= line) {
             result.problems.push_back({line, CsvProblemKind::OpenQuote, 0, 0});
             return;
         }
-        if (const std::optional<CsvProblem> problem = ReadRecord(fields, utf8, types, player)) {
+        std::size_t nameSize = 0;
+        if (const std::optional<CsvProblem> problem =
+                ReadRecord(fields, line, utf8, types, playerLine, nameSize)) {
             result.problems.push_back(*problem);
             return;
         }
-        const auto [first, added] = firstLineOf.try_emplace(player.name, line);
-        if (!added) {
-            result.problems.push_back({line, CsvProblemKind::RepeatedName, 0, first->second});
-            return;
+        const std::size_t index = result.players.size();
+        result.players.Add(line, playerLine, nameSize);
+        if (const std::optional<std::size_t> first =
+                seen.FirstOrAdd(result.players[index].name, index)) {
+            result.players.RemoveLast();
+            result.problems.push_back(
+                {line, CsvProblemKind::RepeatedName, 0, result.players[*first].line});
         }
-        result.players.push_back(std::move(player));
     });
     if (!header) {
-        result.players.clear();
+        result.players.Clear();
         result.problems = {{1, CsvProblemKind::NoHeader, 0, 0}};
     }
     return result;

@@ -60,17 +60,47 @@ struct CsvProblem {
     friend bool operator==(const CsvProblem&, const CsvProblem&) = default;
 };
 
-// A record that becomes a player: its roster line, written as storing writes it.
+// A record that becomes a player: its roster line, written as storing writes it, and the name
+// that line begins with (both CP932).
 struct CsvPlayer {
-    std::size_t line = 0;
-    std::string name;        // CP932
-    std::string playerLine;  // CP932
+    std::size_t line = 0;  // where the record begins, from 1
+    std::string_view name;
+    std::string_view playerLine;
     friend bool operator==(const CsvPlayer&, const CsvPlayer&) = default;
+};
+
+// The players of a file, in file order. Their lines lie one after another in one buffer, so
+// that reading a million players makes no million strings.
+class CsvPlayers {
+public:
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    // A view into this list's buffer: valid until the list changes.
+    CsvPlayer operator[](std::size_t index) const;
+    // The bytes of every player line together.
+    std::size_t LineBytes() const { return lines_.size(); }
+
+    void Reserve(std::size_t count, std::size_t bytes);
+    // Adds the player of record `line` whose roster line is `playerLine`, its first `nameSize`
+    // bytes the name.
+    void Add(std::size_t line, std::string_view playerLine, std::size_t nameSize);
+    void RemoveLast();
+    void Clear();
+
+private:
+    struct Entry {
+        std::size_t line;
+        std::size_t begin;
+        std::size_t nameSize;
+        std::size_t size;
+    };
+    std::string lines_;
+    std::vector<Entry> entries_;
 };
 
 struct CsvImport {
     CsvEncoding encoding = CsvEncoding::Utf8WithBom;
-    std::vector<CsvPlayer> players;    // in file order
+    CsvPlayers players;
     std::vector<CsvProblem> problems;  // in file order
 };
 

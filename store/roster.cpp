@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <stdexcept>
 
 #include "common/file_io.h"
 #include "common/text.h"
@@ -85,14 +86,20 @@ RecalledPlayer ReadPlayerFields(std::string_view line) {
 
 std::string PlayerLine(std::string_view name, int typeIndex, std::string_view meet,
                        std::string_view power, std::string_view run, std::string_view defense) {
-    std::string line(name);
-    line += '=';
-    line += std::to_string(typeIndex + 1);
-    for (const std::string_view field : {meet, power, run, defense}) {
-        line += ' ';
-        line += field;
-    }
+    std::string line;
+    AppendPlayerLine(line, name, typeIndex, meet, power, run, defense);
     return line;
+}
+
+void AppendPlayerLine(std::string& out, std::string_view name, int typeIndex, std::string_view meet,
+                      std::string_view power, std::string_view run, std::string_view defense) {
+    out += name;
+    out += '=';
+    out += std::to_string(typeIndex + 1);
+    for (const std::string_view field : {meet, power, run, defense}) {
+        out += ' ';
+        out += field;
+    }
 }
 
 std::string BlankControlCharacters(std::string name) {
@@ -126,6 +133,15 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
 // A slot whose line was removed: probing goes on past it.
 constexpr std::uint32_t kRemovedSlot = 0xFFFFFFFF;
 
+std::size_t HashOf(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
+
+// The slot index takes the hash's low bits, the tag its high ones.
+std::uint32_t TagOf(std::size_t hash) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+}
+
 std::size_t SlotCountFor(std::size_t lines) {
     return std::max<std::size_t>(16, std::bit_ceil(lines * 2));
 }
@@ -144,7 +160,6 @@ void Roster::Load(std::string text) {
     starts.reserve(lineFeeds + 2);
     const bool saveable = ForEachLine(
         text, [&starts](std::size_t begin, std::size_t, std::size_t) { starts.push_back(begin); });
-    const std::size_t count = starts.size();
     if (saveable) {
         // The usual case: the file is already in the form a save writes; keep it as it is.
         starts.push_back(text.size());
@@ -164,10 +179,8 @@ void Roster::Load(std::string text) {
         starts.push_back(lines.size());
         text = std::move(lines);
     }
-    text_ = std::move(text);
-    starts_ = std::move(starts);
-    loaded_ = count;
-    appended_.clear();
+    loaded_ = LineBuffer(std::move(text), std::move(starts));
+    added_ = LineBuffer();
     changes_.clear();
     unread_ = std::move(unread);
     Rehash(SlotCountFor(Count()));
@@ -183,10 +196,8 @@ void Roster::Assign(const TStringList& lines) {
         start += line.size() + 2;
     }
     starts.push_back(start);
-    text_ = lines.Text();
-    starts_ = std::move(starts);
-    loaded_ = lines.Count();
-    appended_.clear();
+    loaded_ = LineBuffer(lines.Text(), std::move(starts));
+    added_ = LineBuffer();
     changes_.clear();
     unread_.clear();
     Rehash(SlotCountFor(Count()));
@@ -197,37 +208,27 @@ void Roster::LoadFromFile(const std::string& path, FileStamp* stamp) {
 }
 
 void Roster::SaveToFile(const std::string& path) const {
-    // The loaded lines are written from their buffer as they are: no copy of a large roster.
-    std::string added;
-    for (const std::string& line : appended_) {
-        added += line;
-        added += "\r\n";
-    }
-    const std::string_view pieces[] = {text_, added, unread_};
+    // The lines are written from their buffers as they are: no copy of a large roster.
+    const std::string_view pieces[] = {loaded_.Text(), added_.Text(), unread_};
     ReplaceFileBytes(path, pieces);
 }
 
 std::string_view Roster::Line(std::size_t index) const {
-    if (index < loaded_) {
-        const std::size_t begin = starts_[index];
-        return std::string_view(text_).substr(begin, starts_[index + 1] - begin - 2);
+    return index < loaded_.Count() ? loaded_.Line(index) : added_.Line(index - loaded_.Count());
+}
+
+LineBuffer& Roster::BufferOf(std::size_t& index) {
+    if (index < loaded_.Count()) {
+        return loaded_;
     }
-    return appended_[index - loaded_];
+    index -= loaded_.Count();
+    return added_;
 }
 
 std::string Roster::Text() const {
-    std::size_t size = text_.size() + unread_.size();
-    for (const std::string& line : appended_) {
-        size += line.size() + 2;
-    }
     std::string text;
-    text.reserve(size);
-    text = text_;
-    for (const std::string& line : appended_) {
-        text += line;
-        text += "\r\n";
-    }
-    text += unread_;
+    text.reserve(loaded_.Text().size() + added_.Text().size() + unread_.size());
+    text.append(loaded_.Text()).append(added_.Text()).append(unread_);
     return text;
 }
 
@@ -248,23 +249,21 @@ std::optional<std::size_t> Roster::Find(std::string_view name) const {
     if (slots_.empty()) {
         return std::nullopt;
     }
+    const std::size_t hash = HashOf(name);
+    const std::uint32_t tag = TagOf(hash);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>{}(name)&mask; slots_[slot] != 0;
-         slot = (slot + 1) & mask) {
-        if (slots_[slot] == kRemovedSlot) {
-            continue;
-        }
-        const std::size_t line = slots_[slot] - 1;
-        if (KeyOf(Line(line)) == name) {
-            return line;
+    for (std::size_t slot = hash & mask; slots_[slot].line != 0; slot = (slot + 1) & mask) {
+        const Slot& at = slots_[slot];
+        if (at.line != kRemovedSlot && at.tag == tag && KeyOf(Line(at.line - 1)) == name) {
+            return at.line - 1;
         }
     }
     return std::nullopt;
 }
 
-std::size_t Roster::Append(std::string line) {
-    changes_.push_back({RosterChange::Kind::Store, line, {}});
-    appended_.push_back(std::move(line));
+std::size_t Roster::Append(std::string_view line) {
+    changes_.push_back({RosterChange::Kind::Store, std::string(line), {}});
+    added_.Append(line);
     if ((used_ + 1) * 2 > slots_.size()) {
         Rehash(std::max<std::size_t>(16, slots_.size() * 2));
     } else {
@@ -273,8 +272,23 @@ std::size_t Roster::Append(std::string line) {
     return Count() - 1;
 }
 
-void Roster::ReserveAppends(std::size_t count) {
-    appended_.reserve(appended_.size() + count);
+std::size_t Roster::AppendAll(std::span<const std::string_view> lines) {
+    const std::size_t first = Count();
+    std::size_t bytes = 0;
+    for (const std::string_view line : lines) {
+        bytes += line.size();
+    }
+    ReserveAppends(lines.size(), bytes);
+    for (const std::string_view line : lines) {
+        changes_.push_back({RosterChange::Kind::Store, std::string(line), {}});
+        added_.Append(line);
+    }
+    IndexLines(first, Count());
+    return first;
+}
+
+void Roster::ReserveAppends(std::size_t count, std::size_t bytes) {
+    added_.Reserve(count, bytes);
     changes_.reserve(changes_.size() + count);
     std::size_t slots = std::max<std::size_t>(16, slots_.size());
     while ((used_ + count) * 2 > slots) {
@@ -289,18 +303,8 @@ void Roster::Remove(std::size_t index) {
     const std::optional<std::string_view> name = KeyOf(Line(index));
     const std::optional<std::string> key = name ? std::optional<std::string>(*name) : std::nullopt;
     changes_.push_back({RosterChange::Kind::Remove, std::string(Line(index)), {}});
-    if (index >= loaded_) {
-        appended_.erase(appended_.begin() + static_cast<std::ptrdiff_t>(index - loaded_));
-    } else {
-        const std::uint64_t begin = starts_[index];
-        const std::uint64_t size = starts_[index + 1] - begin;
-        text_.erase(begin, size);
-        starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(index));
-        for (std::size_t i = index; i < starts_.size(); ++i) {
-            starts_[i] -= size;
-        }
-        --loaded_;
-    }
+    std::size_t inBuffer = index;
+    BufferOf(inBuffer).Remove(inBuffer);
     Unindex(index, key);
 }
 
@@ -309,7 +313,7 @@ void Roster::Unindex(std::size_t removed, const std::optional<std::string>& key)
     // load; one pass over the slots is far cheaper on a large roster.
     std::optional<std::size_t> removedSlot;
     for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
-        std::uint32_t& value = slots_[slot];
+        std::uint32_t& value = slots_[slot].line;
         if (value == 0 || value == kRemovedSlot) {
             continue;
         }
@@ -324,32 +328,64 @@ void Roster::Unindex(std::size_t removed, const std::optional<std::string>& key)
     }
     // The name now belongs to the next line that has it, if any. A removed slot keeps the
     // probe chains of other names unbroken.
-    slots_[*removedSlot] = kRemovedSlot;
+    slots_[*removedSlot].line = kRemovedSlot;
     for (std::size_t line = removed; line < Count(); ++line) {
         if (KeyOf(Line(line)) == key) {
-            slots_[*removedSlot] = static_cast<std::uint32_t>(line + 1);
+            slots_[*removedSlot].line = static_cast<std::uint32_t>(line + 1);
             return;
         }
     }
 }
 
-void Roster::Replace(std::size_t index, std::string line) {
+void Roster::Replace(std::size_t index, std::string_view line) {
     const std::string original(Line(index));
-    changes_.push_back({RosterChange::Kind::Replace, original, line});
-    if (index >= loaded_) {
-        appended_[index - loaded_] = line;
-    } else {
-        const std::uint64_t begin = starts_[index];
-        const std::uint64_t oldSize = starts_[index + 1] - begin - 2;
-        text_.replace(begin, oldSize, line);
-        // Unsigned arithmetic wraps, so a shorter line shifts the later starts back.
-        const std::uint64_t shift = line.size() - oldSize;
-        for (std::size_t i = index + 1; i < starts_.size(); ++i) {
-            starts_[i] += shift;
-        }
-    }
+    changes_.push_back({RosterChange::Kind::Replace, original, std::string(line)});
+    std::size_t inBuffer = index;
+    BufferOf(inBuffer).Replace(inBuffer, line);
     // The index maps names to lines: only a line under a new name needs a new index.
     if (KeyOf(original) != KeyOf(Line(index))) {
+        Rehash(SlotCountFor(Count()));
+    }
+}
+
+void Roster::ReplaceAll(std::span<const Replacement> replacements) {
+    std::vector<Replacement> sorted(replacements.begin(), replacements.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Replacement& a, const Replacement& b) { return a.index < b.index; });
+    if (std::adjacent_find(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+            return a.index == b.index;
+        }) != sorted.end()) {
+        throw std::invalid_argument("a line is replaced twice at once");
+    }
+    bool renamed = false;
+    changes_.reserve(changes_.size() + replacements.size());
+    for (const Replacement& replacement : replacements) {
+        const std::string_view original = Line(replacement.index);
+        changes_.push_back(
+            {RosterChange::Kind::Replace, std::string(original), std::string(replacement.line)});
+        renamed = renamed || KeyOf(original) != KeyOf(replacement.line);
+    }
+    // Each buffer takes its own lines, by their indices in it.
+    const auto replaceIn = [](LineBuffer& buffer, std::span<const Replacement> part,
+                              std::size_t offset) {
+        std::vector<std::size_t> indices;
+        std::vector<std::string_view> lines;
+        indices.reserve(part.size());
+        lines.reserve(part.size());
+        for (const Replacement& replacement : part) {
+            indices.push_back(replacement.index - offset);
+            lines.push_back(replacement.line);
+        }
+        buffer.ReplaceAll(indices, lines);
+    };
+    const auto firstAdded = std::partition_point(
+        sorted.begin(), sorted.end(),
+        [this](const Replacement& replacement) { return replacement.index < loaded_.Count(); });
+    const std::size_t inLoaded = static_cast<std::size_t>(firstAdded - sorted.begin());
+    replaceIn(loaded_, std::span(sorted).first(inLoaded), 0);
+    replaceIn(added_, std::span(sorted).subspan(inLoaded), loaded_.Count());
+    // The index maps names to lines: only lines under new names need a new index.
+    if (renamed) {
         Rehash(SlotCountFor(Count()));
     }
 }
@@ -368,43 +404,49 @@ std::optional<std::size_t> Roster::Scan(std::string_view name) const {
 void Roster::Index(std::size_t line) {
     const auto name = KeyOf(Line(line));
     if (name && !name->empty()) {
-        Index(line, *name, std::hash<std::string_view>{}(*name));
+        Index(line, *name, HashOf(*name));
     }
 }
 
 void Roster::Index(std::size_t line, std::string_view name, std::size_t hash) {
+    const std::uint32_t tag = TagOf(hash);
     const std::size_t mask = slots_.size() - 1;
     std::size_t slot = hash & mask;
-    for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        if (slots_[slot] != kRemovedSlot && KeyOf(Line(slots_[slot] - 1)) == name) {
+    for (; slots_[slot].line != 0; slot = (slot + 1) & mask) {
+        const Slot& at = slots_[slot];
+        if (at.line != kRemovedSlot && at.tag == tag && KeyOf(Line(at.line - 1)) == name) {
             return;  // an earlier line keeps the name
         }
     }
-    slots_[slot] = static_cast<std::uint32_t>(line + 1);
+    slots_[slot] = {static_cast<std::uint32_t>(line + 1), tag};
     ++used_;
 }
 
 void Roster::Rehash(std::size_t slotCount) {
-    slots_.assign(slotCount, 0);
+    slots_.assign(slotCount, Slot{});
     used_ = 0;
+    IndexLines(0, Count());
+}
+
+void Roster::IndexLines(std::size_t first, std::size_t end) {
     // The slots of a large table are far apart in memory: hash a batch of names first and ask
     // for their slots early, so that the waits for memory overlap.
     constexpr std::size_t kBatch = 16;
     std::string_view names[kBatch];
     std::size_t hashes[kBatch];
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t first = 0; first < Count(); first += kBatch) {
-        const std::size_t n = std::min(kBatch, Count() - first);
+    for (std::size_t batch = first; batch < end; batch += kBatch) {
+        const std::size_t n = std::min(kBatch, end - batch);
         for (std::size_t i = 0; i < n; ++i) {
-            names[i] = KeyOf(Line(first + i)).value_or(std::string_view());
-            hashes[i] = std::hash<std::string_view>{}(names[i]);
+            names[i] = KeyOf(Line(batch + i)).value_or(std::string_view());
+            hashes[i] = HashOf(names[i]);
 #if defined(__GNUC__)
             __builtin_prefetch(&slots_[hashes[i] & mask]);
 #endif
         }
         for (std::size_t i = 0; i < n; ++i) {
             if (!names[i].empty()) {
-                Index(first + i, names[i], hashes[i]);
+                Index(batch + i, names[i], hashes[i]);
             }
         }
     }

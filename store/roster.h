@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/file_io.h"
 #include "common/string_list.h"
+#include "store/line_buffer.h"
 #include "store/roster_edits.h"
 
 namespace tolvek {
@@ -45,6 +47,9 @@ RecalledPlayer ReadPlayerFields(std::string_view line);
 // after one blank.
 std::string PlayerLine(std::string_view name, int typeIndex, std::string_view meet,
                        std::string_view power, std::string_view run, std::string_view defense);
+// The same line, written at the end of `out`.
+void AppendPlayerLine(std::string& out, std::string_view name, int typeIndex, std::string_view meet,
+                      std::string_view power, std::string_view run, std::string_view defense);
 
 // A stored name never holds a line break, a NUL or any other control character (bytes below
 // 0x20 and 0x7F, none of which is part of a double-byte character): each becomes a blank.
@@ -72,8 +77,9 @@ private:
 
 // The roster list, kept so that a very large roster costs little more than its file: the lines
 // read from the file stay in one buffer, in the file's own form (each line followed by CR LF),
-// so that saving writes that buffer as it is. A hash table from the text before each line's
-// first "=" to the first line that begins so keeps the lookup by name fast.
+// so that saving writes that buffer as it is; the lines added since have a buffer of their own,
+// so that storing one player does not copy the whole roster. A hash table from the text before
+// each line's first "=" to the first line that begins so keeps the lookup by name fast.
 class Roster {
 public:
     // Replaces the lines with those of `text`, split as text lists split a file. The lines end
@@ -86,7 +92,7 @@ public:
     // Writes Text() over the file, atomically. Throws FileError on failure.
     void SaveToFile(const std::string& path) const;
 
-    std::size_t Count() const { return loaded_ + appended_.size(); }
+    std::size_t Count() const { return loaded_.Count() + added_.Count(); }
     std::string_view Line(std::size_t index) const;
     RosterLines Lines() const { return RosterLines(*this); }
     // Every line followed by CR LF, the last one too, then the bytes a load could not read
@@ -101,15 +107,24 @@ public:
     std::optional<std::size_t> Find(std::string_view name) const;
 
     // Appends a line. Returns its index.
-    std::size_t Append(std::string line);
-    // Makes room for `count` more appends at once, so that a large import grows the lines,
-    // the changes and the name index once rather than step by step.
-    void ReserveAppends(std::size_t count);
+    std::size_t Append(std::string_view line);
+    // Appends `lines` in order, as one Append() after another would, but grows the buffers and
+    // the name index once and indexes the names in batches: an import of a million players.
+    // Returns the index of the first.
+    std::size_t AppendAll(std::span<const std::string_view> lines);
 
     // Removes a line; the lines after it move up by one.
     void Remove(std::size_t index);
     // Gives a line new text (one line: no line break, no NUL byte).
-    void Replace(std::size_t index, std::string line);
+    void Replace(std::size_t index, std::string_view line);
+    // Gives each line `index` of `replacements` its new `line`, as one Replace() after another
+    // would, in one pass over the roster. Each line may be named once; throws
+    // std::invalid_argument otherwise.
+    struct Replacement {
+        std::size_t index;
+        std::string_view line;
+    };
+    void ReplaceAll(std::span<const Replacement> replacements);
 
     // Every append, removal and replacement since the last load or ForgetChanges(), in order:
     // what a save must carry over to a file that changed meanwhile, and what the recovery
@@ -119,19 +134,30 @@ public:
     void ForgetChanges() { changes_.clear(); }
 
 private:
+    void ReserveAppends(std::size_t count, std::size_t bytes);
     void Index(std::size_t line);
+    // Indexes the names of lines `first` to `end` - 1, in batches.
+    void IndexLines(std::size_t first, std::size_t end);
     void Index(std::size_t line, std::string_view name, std::size_t hash);
     void Rehash(std::size_t slotCount);
     void Unindex(std::size_t removed, const std::optional<std::string>& key);
     std::optional<std::size_t> Scan(std::string_view name) const;
 
-    std::string text_;                      // the loaded lines, each followed by CR LF
-    std::vector<std::uint64_t> starts_{0};  // where each loaded line begins, then the end
-    std::size_t loaded_ = 0;                // lines in text_
-    std::vector<std::string> appended_;     // lines added since; few, so kept apart
-    std::string unread_;                    // the loaded text from its first NUL byte on
+    // The lines before and after those the last load read, and the index of a line in its
+    // buffer.
+    LineBuffer& BufferOf(std::size_t& index);
+
+    LineBuffer loaded_;   // the lines the last load read
+    LineBuffer added_;    // the lines appended since
+    std::string unread_;  // the loaded text from its first NUL byte on
     std::vector<RosterChange> changes_;
-    std::vector<std::uint32_t> slots_;  // line index + 1; 0 marks an empty slot
+    // A slot of the name index. The tag (the high half of the name's hash) lets a lookup pass
+    // other names without reading their lines, which lie all over a large roster's memory.
+    struct Slot {
+        std::uint32_t line = 0;  // line index + 1; 0 marks an empty slot
+        std::uint32_t tag = 0;
+    };
+    std::vector<Slot> slots_;
     std::size_t used_ = 0;
 };
 

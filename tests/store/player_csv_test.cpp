@@ -95,6 +95,32 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"NameTwice", "Ok,2,2,2,2,2", {3, CsvProblemKind::RepeatedName, 0, 2}}),
     test_support::RowName());
 
+// Many rows with lone CR line ends (which the reader cannot count ahead): every repeat of a name
+// is found, however far back its first row lies, and each player keeps its own name and line.
+TEST(ReadPlayersCsvTest, RepeatedNamesAreFoundAmongManyRowsEndedByCr) {
+    std::string csv = kHeaderUtf8;
+    for (int i = 0; i < 500; ++i) {
+        // Every seventh row repeats the name of row 7 * (i / 49), which is no repeat itself and
+        // lies up to some 400 rows back.
+        const int named = i % 7 == 6 ? 7 * (i / 49) : i;
+        csv += "p" + std::to_string(named) + ",1,1,1,1," + std::to_string(i) + "\r";
+    }
+    const CsvImport read = ReadPlayersCsv(csv, kTypes);
+    std::vector<CsvProblem> repeats;
+    for (int i = 6; i < 500; i += 7) {
+        repeats.push_back({static_cast<std::size_t>(i + 2), CsvProblemKind::RepeatedName, 0,
+                           static_cast<std::size_t>(7 * (i / 49) + 2)});
+    }
+    EXPECT_EQ(read.problems, repeats);
+    ASSERT_EQ(read.players.size(), 500u - repeats.size());
+    for (std::size_t i = 0; i < read.players.size(); ++i) {
+        const CsvPlayer player = read.players[i];
+        const std::size_t row = player.line - 2;
+        ASSERT_EQ(player.name, "p" + std::to_string(row));
+        ASSERT_EQ(player.playerLine, "p" + std::to_string(row) + "=1 1 1 1 " + std::to_string(row));
+    }
+}
+
 TEST(ReadPlayersCsvTest, WithoutTheHeaderNothingIsRead) {
     const CsvImport read = ReadPlayersCsv("Ann,1,1,1,1,1\r\n", kTypes);
     EXPECT_TRUE(read.players.empty());
@@ -175,8 +201,8 @@ TEST(CsvRoundTripTest, ExportThenImportGivesTheSameLinesInEitherEncoding) {
             const CsvImport read = ReadPlayersCsv(PlayersCsv(views, kTypes, encoding), kTypes);
             ASSERT_TRUE(read.problems.empty());
             std::vector<std::string> back;
-            for (const CsvPlayer& player : read.players) {
-                back.push_back(player.playerLine);
+            for (std::size_t i = 0; i < read.players.size(); ++i) {
+                back.emplace_back(read.players[i].playerLine);
             }
             ASSERT_EQ(back, lines);
             EXPECT_EQ(read.encoding, encoding);

@@ -142,6 +142,10 @@ TEST(RosterJournalTest, WithoutItsHeaderNothingIsTakenAndEverythingIsKept) {
 TEST(RosterJournalTest, ChecksumIsCrc32) {
     EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);  // the standard check value
     EXPECT_EQ(Crc32("6789", Crc32("12345")), 0xCBF43926u);
+    // Longer than a step of eight bytes, with bytes left over; and split off the step.
+    EXPECT_EQ(Crc32("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+    EXPECT_EQ(Crc32("s over the lazy dog", Crc32("The quick brown fox jump")), 0x414FA339u);
+    EXPECT_EQ(Crc32(std::string(1000, '\xFF')), 0xE0533230u);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <random>
+#include <stdexcept>
 
 #include "common/text.h"
 #include "store/roster.h"
@@ -118,11 +121,17 @@ TEST(RosterTest, LookupAgreesWithAScanOnRandomRosters) {
         }
         Roster roster;
         roster.Assign(lines);
-        if (round % 2 == 1) {
-            roster.ReserveAppends(static_cast<std::size_t>(round));  // as an import does
+        std::vector<std::string> added;
+        for (int i = 0; i < 10 + round; ++i) {
+            added.push_back(randomText(6));
         }
-        for (int i = 0; i < 10; ++i) {
-            roster.Append(randomText(6));
+        if (round % 2 == 1) {
+            // At once, as an import appends.
+            roster.AppendAll(std::vector<std::string_view>(added.begin(), added.end()));
+        } else {
+            for (const std::string& line : added) {
+                roster.Append(line);
+            }
         }
         for (int probe = 0; probe < 50; ++probe) {
             const std::string name = randomText(4);
@@ -130,6 +139,93 @@ TEST(RosterTest, LookupAgreesWithAScanOnRandomRosters) {
                 << "name '" << name << "'";
         }
     }
+}
+
+// Loaded and added lines sit in two buffers; any mix of appends, removals and replacements on
+// either must leave the lines, the file text and the lookup as a plain list of lines has them.
+// Appending or replacing many lines at once must log the same changes as doing so one by one.
+TEST(RosterTest, EditsAgreeWithAPlainListOfLines) {
+    test_support::RandomText randomText(4242, "ab=\x83 ");
+    std::mt19937 random(4243);
+    for (int round = 0; round < 200; ++round) {
+        TStringList loaded;
+        for (int i = 0; i < static_cast<int>(randomText.Below(6)); ++i) {
+            loaded.Add(randomText(6));
+        }
+        Roster roster;
+        roster.Assign(loaded);
+        Roster oneByOne;
+        oneByOne.Assign(loaded);
+        std::vector<std::string> model = loaded.Lines();
+        for (int step = 0; step < 30; ++step) {
+            const std::string line = randomText(6);
+            const std::size_t choice = randomText.Below(6);
+            if (model.empty() || choice == 0) {
+                ASSERT_EQ(roster.Append(line), model.size());
+                oneByOne.Append(line);
+                model.push_back(line);
+            } else if (choice == 4) {
+                // Several lines at once, as an import appends and overwrites them.
+                std::vector<std::string> lines(randomText.Below(4));
+                for (std::string& each : lines) {
+                    each = randomText(6);
+                }
+                ASSERT_EQ(
+                    roster.AppendAll(std::vector<std::string_view>(lines.begin(), lines.end())),
+                    model.size());
+                for (const std::string& each : lines) {
+                    oneByOne.Append(each);
+                }
+                model.insert(model.end(), lines.begin(), lines.end());
+            } else if (choice == 5) {
+                std::vector<std::size_t> indices(model.size());
+                std::iota(indices.begin(), indices.end(), 0);
+                std::shuffle(indices.begin(), indices.end(), random);
+                indices.resize(randomText.Below(model.size() + 1));
+                std::vector<std::string> lines;
+                for (std::size_t i = 0; i < indices.size(); ++i) {
+                    lines.push_back(randomText(6));
+                }
+                std::vector<Roster::Replacement> replacements;
+                for (std::size_t i = 0; i < indices.size(); ++i) {
+                    replacements.push_back({indices[i], lines[i]});
+                    oneByOne.Replace(indices[i], lines[i]);
+                    model[indices[i]] = lines[i];
+                }
+                roster.ReplaceAll(replacements);
+            } else if (choice == 1) {
+                const std::size_t at = randomText.Below(model.size());
+                roster.Remove(at);
+                oneByOne.Remove(at);
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+            } else {
+                const std::size_t at = randomText.Below(model.size());
+                roster.Replace(at, line);
+                oneByOne.Replace(at, line);
+                model[at] = line;
+            }
+            ASSERT_EQ(roster.Lines().Lines(), model) << "round " << round << " step " << step;
+            const std::string name = randomText(3);
+            ASSERT_EQ(roster.Find(name), test_support::FirstLineNamed(model, name))
+                << "name '" << name << "', round " << round << " step " << step;
+        }
+        std::string text;
+        for (const std::string& line : model) {
+            text += line + "\r\n";
+        }
+        ASSERT_EQ(roster.Text(), text);
+        ASSERT_EQ(roster.Changes(), oneByOne.Changes()) << "round " << round;
+    }
+}
+
+TEST(RosterTest, ReplacingOneLineTwiceAtOnceIsRefusedAndChangesNothing) {
+    Roster roster;
+    roster.Assign(BuiltInRoster());
+    const std::vector<std::string> before = roster.Lines().Lines();
+    const std::vector<Roster::Replacement> twice = {{1, "a=1 1 1 1 1"}, {1, "b=1 1 1 1 1"}};
+    EXPECT_THROW(roster.ReplaceAll(twice), std::invalid_argument);
+    EXPECT_EQ(roster.Lines().Lines(), before);
+    EXPECT_TRUE(roster.Changes().empty());
 }
 
 // The roster keeps its lines in its own buffer; it must split and write them exactly as a text
