@@ -181,7 +181,7 @@ void Roster::Load(std::string text) {
     }
     loaded_ = LineBuffer(std::move(text), std::move(starts));
     added_ = LineBuffer();
-    changes_.clear();
+    changes_.Clear();
     unread_ = std::move(unread);
     Rehash(SlotCountFor(Count()));
 }
@@ -198,7 +198,7 @@ void Roster::Assign(const TStringList& lines) {
     starts.push_back(start);
     loaded_ = LineBuffer(lines.Text(), std::move(starts));
     added_ = LineBuffer();
-    changes_.clear();
+    changes_.Clear();
     unread_.clear();
     Rehash(SlotCountFor(Count()));
 }
@@ -262,7 +262,7 @@ std::optional<std::size_t> Roster::Find(std::string_view name) const {
 }
 
 std::size_t Roster::Append(std::string_view line) {
-    changes_.push_back({RosterChange::Kind::Store, std::string(line), {}});
+    changes_.Add(RosterChange::Kind::Store, line);
     added_.Append(line);
     if ((used_ + 1) * 2 > slots_.size()) {
         Rehash(std::max<std::size_t>(16, slots_.size() * 2));
@@ -280,7 +280,7 @@ std::size_t Roster::AppendAll(std::span<const std::string_view> lines) {
     }
     ReserveAppends(lines.size(), bytes);
     for (const std::string_view line : lines) {
-        changes_.push_back({RosterChange::Kind::Store, std::string(line), {}});
+        changes_.Add(RosterChange::Kind::Store, line);
         added_.Append(line);
     }
     IndexLines(first, Count());
@@ -289,7 +289,7 @@ std::size_t Roster::AppendAll(std::span<const std::string_view> lines) {
 
 void Roster::ReserveAppends(std::size_t count, std::size_t bytes) {
     added_.Reserve(count, bytes);
-    changes_.reserve(changes_.size() + count);
+    changes_.Reserve(count, bytes);
     std::size_t slots = std::max<std::size_t>(16, slots_.size());
     while ((used_ + count) * 2 > slots) {
         slots *= 2;
@@ -302,7 +302,7 @@ void Roster::ReserveAppends(std::size_t count, std::size_t bytes) {
 void Roster::Remove(std::size_t index) {
     const std::optional<std::string_view> name = KeyOf(Line(index));
     const std::optional<std::string> key = name ? std::optional<std::string>(*name) : std::nullopt;
-    changes_.push_back({RosterChange::Kind::Remove, std::string(Line(index)), {}});
+    changes_.Add(RosterChange::Kind::Remove, Line(index));
     std::size_t inBuffer = index;
     BufferOf(inBuffer).Remove(inBuffer);
     Unindex(index, key);
@@ -339,7 +339,7 @@ void Roster::Unindex(std::size_t removed, const std::optional<std::string>& key)
 
 void Roster::Replace(std::size_t index, std::string_view line) {
     const std::string original(Line(index));
-    changes_.push_back({RosterChange::Kind::Replace, original, std::string(line)});
+    changes_.Add(RosterChange::Kind::Replace, original, line);
     std::size_t inBuffer = index;
     BufferOf(inBuffer).Replace(inBuffer, line);
     // The index maps names to lines: only a line under a new name needs a new index.
@@ -358,11 +358,14 @@ void Roster::ReplaceAll(std::span<const Replacement> replacements) {
         throw std::invalid_argument("a line is replaced twice at once");
     }
     bool renamed = false;
-    changes_.reserve(changes_.size() + replacements.size());
+    std::size_t bytes = 0;
+    for (const Replacement& replacement : replacements) {
+        bytes += Line(replacement.index).size() + replacement.line.size();
+    }
+    changes_.Reserve(replacements.size(), bytes);
     for (const Replacement& replacement : replacements) {
         const std::string_view original = Line(replacement.index);
-        changes_.push_back(
-            {RosterChange::Kind::Replace, std::string(original), std::string(replacement.line)});
+        changes_.Add(RosterChange::Kind::Replace, original, replacement.line);
         renamed = renamed || KeyOf(original) != KeyOf(replacement.line);
     }
     // Each buffer takes its own lines, by their indices in it.

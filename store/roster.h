@@ -129,9 +129,9 @@ public:
     // Every append, removal and replacement since the last load or ForgetChanges(), in order:
     // what a save must carry over to a file that changed meanwhile, and what the recovery
     // journal keeps.
-    const std::vector<RosterChange>& Changes() const { return changes_; }
+    const RosterChanges& Changes() const { return changes_; }
     // Once the file holds the changes, a later merge must not apply them again.
-    void ForgetChanges() { changes_.clear(); }
+    void ForgetChanges() { changes_.Clear(); }
 
 private:
     void ReserveAppends(std::size_t count, std::size_t bytes);
@@ -150,7 +150,7 @@ private:
     LineBuffer loaded_;   // the lines the last load read
     LineBuffer added_;    // the lines appended since
     std::string unread_;  // the loaded text from its first NUL byte on
-    std::vector<RosterChange> changes_;
+    RosterChanges changes_;
     // A slot of the name index. The tag (the high half of the name's hash) lets a lookup pass
     // other names without reading their lines, which lie all over a large roster's memory.
     struct Slot {

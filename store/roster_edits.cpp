@@ -6,7 +6,18 @@ namespace tolvek {
 namespace {
 
 std::optional<std::size_t> FirstIdenticalLine(const Roster& roster, std::string_view line) {
-    for (std::size_t i = 0; i < roster.Count(); ++i) {
+    // An identical line begins with the same text before its first "=": none comes before the
+    // first line the lookup finds under that text, so a journal of a million overwrites does
+    // not read the whole roster a million times.
+    std::size_t from = 0;
+    if (const std::size_t eq = line.find('='); eq != std::string_view::npos) {
+        const std::optional<std::size_t> first = roster.Find(line.substr(0, eq));
+        if (!first) {
+            return std::nullopt;
+        }
+        from = *first;
+    }
+    for (std::size_t i = from; i < roster.Count(); ++i) {
         if (roster.Line(i) == line) {
             return i;
         }
@@ -14,7 +25,7 @@ std::optional<std::size_t> FirstIdenticalLine(const Roster& roster, std::string_
     return std::nullopt;
 }
 
-void Replay(Roster& roster, const RosterChange& change) {
+void Replay(Roster& roster, const RosterChangeView& change) {
     using Kind = RosterChange::Kind;
     if (change.kind == Kind::Store) {
         if (!roster.Find(StoredName(change.line))) {
@@ -36,9 +47,54 @@ void Replay(Roster& roster, const RosterChange& change) {
 
 }  // namespace
 
-void ReplayChanges(Roster& roster, std::span<const RosterChange> changes) {
+RosterChanges::RosterChanges(std::initializer_list<RosterChange> changes)
+    : RosterChanges(std::span(changes.begin(), changes.end())) {}
+
+RosterChanges::RosterChanges(std::span<const RosterChange> changes) {
     for (const RosterChange& change : changes) {
-        Replay(roster, change);
+        Add(change.kind, change.line, change.replacement);
+    }
+}
+
+RosterChangeView RosterChanges::operator[](std::size_t index) const {
+    const Entry& entry = entries_[index];
+    const std::string_view text = text_;
+    return {entry.kind, text.substr(entry.line, entry.replacement - entry.line),
+            text.substr(entry.replacement, End(index) - entry.replacement)};
+}
+
+std::size_t RosterChanges::End(std::size_t index) const {
+    return index + 1 < entries_.size() ? entries_[index + 1].line : text_.size();
+}
+
+void RosterChanges::Add(RosterChange::Kind kind, std::string_view line,
+                        std::string_view replacement) {
+    entries_.push_back({text_.size(), text_.size() + line.size(), kind});
+    text_.append(line).append(replacement);
+}
+
+void RosterChanges::Reserve(std::size_t count, std::size_t bytes) {
+    entries_.reserve(entries_.size() + count);
+    text_.reserve(text_.size() + bytes);
+}
+
+void RosterChanges::Clear() {
+    entries_.clear();
+    text_.clear();
+}
+
+std::vector<RosterChange> RosterChanges::Copies(std::size_t first) const {
+    std::vector<RosterChange> copies;
+    for (std::size_t i = first; i < size(); ++i) {
+        const RosterChangeView change = (*this)[i];
+        copies.push_back({change.kind, std::string(change.line), std::string(change.replacement)});
+    }
+    return copies;
+}
+
+void ReplayChanges(Roster& roster, const RosterChanges& changes) {
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        Replay(roster, changes[i]);
     }
 }
 

@@ -3,9 +3,14 @@
 // another instance of the program, or the user, changed meanwhile, or that a crash kept them
 // from reaching at all.
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tolvek {
 
@@ -24,13 +29,56 @@ struct RosterChange {
     friend bool operator==(const RosterChange&, const RosterChange&) = default;
 };
 
+// A change as a log holds it: views into the log, valid until the log changes.
+struct RosterChangeView {
+    RosterChange::Kind kind = RosterChange::Kind::Store;
+    std::string_view line;
+    std::string_view replacement;
+};
+
+// Changes in the order they were made, their texts one after another in one buffer, so that an
+// import that makes a million changes makes no million strings.
+class RosterChanges {
+public:
+    RosterChanges() = default;
+    RosterChanges(std::initializer_list<RosterChange> changes);
+    explicit RosterChanges(std::span<const RosterChange> changes);
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    RosterChangeView operator[](std::size_t index) const;
+
+    void Add(RosterChange::Kind kind, std::string_view line, std::string_view replacement = {});
+    // Makes room for `count` more changes of `bytes` bytes of text together.
+    void Reserve(std::size_t count, std::size_t bytes);
+    void Clear();
+
+    // Changes `first` on, as changes of their own.
+    std::vector<RosterChange> Copies(std::size_t first = 0) const;
+    friend bool operator==(const RosterChanges& a, const RosterChanges& b) {
+        return a.Copies() == b.Copies();
+    }
+
+private:
+    struct Entry {
+        std::uint64_t line;         // where the line begins in text_
+        std::uint64_t replacement;  // where the replacement begins; it ends where the next
+                                    // entry begins
+        RosterChange::Kind kind;
+    };
+    std::size_t End(std::size_t index) const;
+
+    std::string text_;
+    std::vector<Entry> entries_;
+};
+
 // Carries `changes` over to `roster`, the file's current lines, one after the other in the
 // order they were made. A removal or overwrite applies to the first line identical to the line
 // the session changed. When the file holds no such line (the other side changed or removed the
 // player), the file's version wins: a removal does nothing, and an overwrite adds its line at
 // the end only when no line of that name is left. A stored player is added at the end unless
 // the file already holds a player of that name.
-void ReplayChanges(Roster& roster, std::span<const RosterChange> changes);
+void ReplayChanges(Roster& roster, const RosterChanges& changes);
 
 // What a save over a file changed since the session read it does to the file's current lines
 // (`file`): the session's changes, replayed.

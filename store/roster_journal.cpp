@@ -64,14 +64,19 @@ std::uint32_t LittleEndian32(const char* bytes) {
     return value;
 }
 
-std::string Hex8(std::uint32_t value) {
-    char digits[9];
+void AppendHex8(std::string& out, std::uint32_t value) {
+    char digits[8];
     for (int i = 7; i >= 0; --i) {
         digits[i] = "0123456789abcdef"[value & 0xF];
         value >>= 4;
     }
-    digits[8] = '\0';
-    return digits;
+    out.append(digits, sizeof digits);
+}
+
+void AppendDecimal(std::string& out, std::size_t value) {
+    char digits[20];
+    const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), value);
+    out.append(digits, static_cast<std::size_t>(written.ptr - digits));
 }
 
 // Reads one field ended by `end`, moving `at` past the end: a length in decimal without
@@ -100,7 +105,7 @@ std::optional<Number> Field(std::string_view bytes, std::size_t& at, char end, i
 }
 
 // The entry that begins at `at`, moving `at` past it; none when the bytes there are not one.
-std::optional<RosterChange> EntryAt(std::string_view bytes, std::size_t& at) {
+std::optional<RosterChangeView> EntryAt(std::string_view bytes, std::size_t& at) {
     std::size_t p = at;
     const std::size_t blank = bytes.find(' ', p);
     if (blank == std::string_view::npos || blank - p > 7) {
@@ -125,7 +130,7 @@ std::optional<RosterChange> EntryAt(std::string_view bytes, std::size_t& at) {
         return std::nullopt;
     }
     at = end + 2;
-    return RosterChange{*kind, std::string(line), std::string(replacement)};
+    return RosterChangeView{*kind, line, replacement};
 }
 
 }  // namespace
@@ -147,22 +152,26 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
     return ~crc;
 }
 
-std::string JournalEntries(std::span<const RosterChange> changes) {
+std::string JournalEntries(const RosterChanges& changes, std::size_t first) {
     // One string for every entry, built in place: an import journals a million changes at once.
     std::size_t size = 0;
-    for (const RosterChange& change : changes) {
-        size += change.line.size() + change.replacement.size() + 48;
+    for (std::size_t i = first; i < changes.size(); ++i) {
+        size += changes[i].line.size() + changes[i].replacement.size() + 48;
     }
     std::string entries;
     entries.reserve(size);
-    for (const RosterChange& change : changes) {
+    for (std::size_t i = first; i < changes.size(); ++i) {
+        const RosterChangeView change = changes[i];
         const std::size_t headAt = entries.size();
         entries.append(NameOf(change.kind)).append(1, ' ');
-        entries.append(std::to_string(change.line.size())).append(1, ' ');
-        entries.append(std::to_string(change.replacement.size())).append(1, ' ');
+        AppendDecimal(entries, change.line.size());
+        entries.append(1, ' ');
+        AppendDecimal(entries, change.replacement.size());
+        entries.append(1, ' ');
         const std::string_view head = std::string_view(entries).substr(headAt);
         const std::uint32_t crc = Crc32(change.replacement, Crc32(change.line, Crc32(head)));
-        entries.append(Hex8(crc)).append(1, ':');
+        AppendHex8(entries, crc);
+        entries.append(1, ':');
         entries.append(change.line).append(change.replacement).append("\r\n");
     }
     return entries;
@@ -175,11 +184,11 @@ JournalContents ReadJournal(std::string_view bytes) {
     }
     std::size_t at = kJournalHeader.size();
     while (at < bytes.size()) {
-        std::optional<RosterChange> change = EntryAt(bytes, at);
+        const std::optional<RosterChangeView> change = EntryAt(bytes, at);
         if (!change) {
             break;
         }
-        contents.changes.push_back(std::move(*change));
+        contents.changes.Add(change->kind, change->line, change->replacement);
     }
     contents.wholeUpTo = at;
     return contents;

@@ -27,11 +27,11 @@ namespace tolvek {
 // The journal's first line.
 inline constexpr std::string_view kJournalHeader = "Tolvek roster journal 1\r\n";
 
-// The entries for `changes`, in order.
-std::string JournalEntries(std::span<const RosterChange> changes);
+// The entries for the changes from `first` on, in order.
+std::string JournalEntries(const RosterChanges& changes, std::size_t first = 0);
 
 struct JournalContents {
-    std::vector<RosterChange> changes;  // every whole entry before any damage, in order
+    RosterChanges changes;  // every whole entry before any damage, in order
     // Where the first byte that is not part of a whole entry stands; the journal's size when
     // every byte is.
     std::size_t wholeUpTo = 0;

@@ -159,7 +159,7 @@ std::optional<FileError> SessionFiles::JournalChanges() {
     if (!Usable(DataFile::Roster) || !roster_) {
         return std::nullopt;
     }
-    const std::vector<RosterChange>& changes = roster_->Changes();
+    const RosterChanges& changes = roster_->Changes();
     if (journaled_ == changes.size() && !rewriteJournal_) {
         return std::nullopt;
     }
@@ -173,7 +173,7 @@ std::optional<FileError> SessionFiles::JournalChanges() {
             journal_->Rewrite(std::string(kJournalHeader) + JournalEntries(changes));
             rewriteJournal_ = false;
         } else {
-            journal_->Append(JournalEntries(std::span(changes).subspan(journaled_)));
+            journal_->Append(JournalEntries(changes, journaled_));
         }
         journaled_ = changes.size();
         return std::nullopt;

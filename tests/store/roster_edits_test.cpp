@@ -52,7 +52,7 @@ TEST_P(LineEditTest, ChangesOnlyThatLine) {
         roster.Remove(row.index);
     }
     EXPECT_EQ(roster.Text(), row.text);
-    EXPECT_EQ(roster.Changes(), row.changes);
+    EXPECT_EQ(roster.Changes().Copies(), row.changes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,6 +229,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"=0 A=2 2 2 2 2"},
                                 "A=1 1 1 1 1\r\nX\r\nA=1 1 1 1 1\r\nT=3\r\n",
                                 "A=2 2 2 2 2\r\nX\r\nA=1 1 1 1 1\r\nT=3\r\n"},
+                      MergeCase{"OverwriteFindsTheIdenticalLineBehindAnotherOfItsName",
+                                "A=1 1 1 1 1\r\nA=2 2 2 2 2\r\n",
+                                {"=1 A=7 7 7 7 7"},
+                                "A=0 0 0 0 0\r\nT=3\r\nA=2 2 2 2 2\r\n",
+                                "A=0 0 0 0 0\r\nT=3\r\nA=7 7 7 7 7\r\n"},
+                      MergeCase{"RemovalOfALineWithoutEquals",
+                                "X\r\nA=1 1 1 1 1\r\n",
+                                {"-0"},
+                                "A=1 1 1 1 1\r\nX\r\n",
+                                "A=1 1 1 1 1\r\n"},
                       MergeCase{"ARemovedPlayerStoredAgainKeepsTheNewLine",
                                 "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
                                 {"-0", "+A=5 9 9 9 9"},

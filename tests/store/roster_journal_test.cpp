@@ -29,14 +29,14 @@ std::vector<RosterChange> SomeChanges() {
 }
 
 std::string JournalOf(const std::vector<RosterChange>& changes) {
-    return std::string(kJournalHeader) + JournalEntries(changes);
+    return std::string(kJournalHeader) + JournalEntries(RosterChanges(changes));
 }
 
 TEST(RosterJournalTest, GivesBackEveryChangeWritten) {
     const std::vector<RosterChange> changes = SomeChanges();
     const std::string journal = JournalOf(changes);
     const JournalContents read = ReadJournal(journal);
-    EXPECT_EQ(read.changes, changes);
+    EXPECT_EQ(read.changes.Copies(), changes);
     EXPECT_EQ(read.wholeUpTo, journal.size());
 }
 
@@ -51,7 +51,7 @@ TEST(RosterJournalTest, RandomLinesComeBackByteForByte) {
             changes.push_back(
                 {kind, randomText(12), kind == Kind::Replace ? randomText(12) : std::string()});
         }
-        ASSERT_EQ(ReadJournal(JournalOf(changes)).changes, changes) << "round " << round;
+        ASSERT_EQ(ReadJournal(JournalOf(changes)).changes.Copies(), changes) << "round " << round;
     }
 }
 
@@ -60,7 +60,7 @@ std::vector<std::size_t> EntryEnds(const std::vector<RosterChange>& changes) {
     std::vector<std::size_t> ends;
     std::size_t at = kJournalHeader.size();
     for (const RosterChange& change : changes) {
-        at += JournalEntries(std::vector{change}).size();
+        at += JournalEntries(RosterChanges{change}).size();
         ends.push_back(at);
     }
     return ends;
@@ -76,7 +76,7 @@ TEST(RosterJournalTest, AJournalCutShortGivesTheWholeEntriesBeforeTheCut) {
         while (whole < ends.size() && ends[whole] <= cut) {
             ++whole;
         }
-        ASSERT_EQ(read.changes,
+        ASSERT_EQ(read.changes.Copies(),
                   std::vector<RosterChange>(changes.begin(),
                                             changes.begin() + static_cast<std::ptrdiff_t>(whole)))
             << "cut at " << cut;
@@ -103,7 +103,7 @@ TEST(RosterJournalTest, AStrayByteEndsTheReadingAtItsEntry) {
                 ++entry;
             }
             const JournalContents read = ReadJournal(damaged);
-            ASSERT_EQ(read.changes,
+            ASSERT_EQ(read.changes.Copies(),
                       std::vector<RosterChange>(
                           changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(entry)))
                 << "byte " << at << " became " << int(stray);
@@ -114,8 +114,8 @@ TEST(RosterJournalTest, AStrayByteEndsTheReadingAtItsEntry) {
 
 // Fields in another form than the writer's (the checksum is not covered by itself): damage.
 TEST(RosterJournalTest, OnlyTheWritersFormOfAnEntryIsTaken) {
-    const std::string entry = JournalEntries(std::vector<RosterChange>{
-        {Kind::Store, "P=1 3 3 3 3", {}}});  // "store 11 0 <crc>:P=1 3 3 3 3\r\n"
+    const std::string entry = JournalEntries(
+        RosterChanges{{Kind::Store, "P=1 3 3 3 3", {}}});  // "store 11 0 <crc>:P=1 3 3 3 3\r\n"
     std::string upper = entry;
     for (std::size_t i = entry.find(' ', 9) + 1; upper[i] != ':'; ++i) {
         upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
@@ -132,7 +132,7 @@ TEST(RosterJournalTest, OnlyTheWritersFormOfAnEntryIsTaken) {
 }
 
 TEST(RosterJournalTest, WithoutItsHeaderNothingIsTakenAndEverythingIsKept) {
-    const std::string entries = JournalEntries(SomeChanges());
+    const std::string entries = JournalEntries(RosterChanges(SomeChanges()));
     const JournalContents read = ReadJournal(entries);
     EXPECT_TRUE(read.changes.empty());
     EXPECT_EQ(read.wholeUpTo, 0u);

@@ -214,7 +214,7 @@ TEST(RosterTest, EditsAgreeWithAPlainListOfLines) {
             text += line + "\r\n";
         }
         ASSERT_EQ(roster.Text(), text);
-        ASSERT_EQ(roster.Changes(), oneByOne.Changes()) << "round " << round;
+        ASSERT_EQ(roster.Changes().Copies(), oneByOne.Changes().Copies()) << "round " << round;
     }
 }
 

@@ -683,8 +683,7 @@ TEST_F(JournalTest, ADamagedJournalGivesItsWholeEntriesAndKeepsTheRestForTheUser
     const std::string rest = "store 11 0 0badc0de:X=1 1 1 1 1\r\nstray bytes";
     const std::string journal =
         std::string(kJournalHeader) +
-        JournalEntries(std::vector<RosterChange>{{RosterChange::Kind::Store, "P=1 3 3 3 3", {}}}) +
-        rest;
+        JournalEntries(RosterChanges{{RosterChange::Kind::Store, "P=1 3 3 3 3", {}}}) + rest;
     ASSERT_TRUE(WriteBytes(dir_.File(".play.txt.journal-00000000000000ab"), journal));
     SessionFiles next = Start();
     const RecoveryReport report = next.RecoverJournals();
@@ -730,7 +729,7 @@ TEST_F(JournalTest, ASavedSessionsJournalHoldsOnlyWhatCameAfter) {
     files.RosterList()->Append("Q=1 4 4 4 4");
     ASSERT_FALSE(files.JournalChanges());
     const JournalContents journal = ReadJournal(ReadBytes(files.JournalPath()));
-    EXPECT_EQ(journal.changes,
+    EXPECT_EQ(journal.changes.Copies(),
               (std::vector<RosterChange>{{RosterChange::Kind::Store, "Q=1 4 4 4 4", {}}}));
 }
 
