@@ -1,5 +1,7 @@
 #include "store/roster_edits.h"
 
+#include <unordered_set>
+
 #include "store/roster.h"
 
 namespace tolvek {
@@ -43,6 +45,36 @@ void Replay(Roster& roster, const RosterChangeView& change) {
     } else if (!roster.Find(StoredName(change.replacement))) {
         roster.Append(change.replacement);
     }
+}
+
+// Replays the overwrites that begin at `first` together, in one pass over the roster, as far as
+// none depends on another: each meets a line that no earlier one of them met, and looks for a
+// text that no earlier one of them wrote. Returns where the run stopped; at least one change is
+// replayed. One at a time, each overwrite would move the rest of a large roster.
+std::size_t ReplayOverwrites(Roster& roster, const RosterChanges& changes, std::size_t first) {
+    std::vector<Roster::Replacement> run;
+    std::unordered_set<std::size_t> met;
+    std::unordered_set<std::string_view> written;
+    std::size_t next = first;
+    for (; next < changes.size() && changes[next].kind == RosterChange::Kind::Replace; ++next) {
+        const RosterChangeView change = changes[next];
+        if (written.contains(change.line)) {
+            break;
+        }
+        const std::optional<std::size_t> line = FirstIdenticalLine(roster, change.line);
+        if (!line || met.contains(*line)) {
+            break;
+        }
+        met.insert(*line);
+        written.insert(change.replacement);
+        run.push_back({*line, change.replacement});
+    }
+    if (run.empty()) {
+        Replay(roster, changes[first]);
+        return first + 1;
+    }
+    roster.ReplaceAll(run);
+    return next;
 }
 
 }  // namespace
@@ -93,8 +125,13 @@ std::vector<RosterChange> RosterChanges::Copies(std::size_t first) const {
 }
 
 void ReplayChanges(Roster& roster, const RosterChanges& changes) {
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        Replay(roster, changes[i]);
+    for (std::size_t i = 0; i < changes.size();) {
+        if (changes[i].kind == RosterChange::Kind::Replace) {
+            i = ReplayOverwrites(roster, changes, i);
+        } else {
+            Replay(roster, changes[i]);
+            ++i;
+        }
     }
 }
 

@@ -286,6 +286,41 @@ INSTANTIATE_TEST_SUITE_P(
                                 "A=1 1 1 1 1\r\n\0C=3\r\n"s}),
     test_support::RowName());
 
+// Overwrites are replayed together where they do not depend on one another. Whatever the
+// overwrites (lines that repeat, overwrites that write what a later one looks for, lines the
+// file no longer holds), replaying them all at once must end as replaying them one at a time.
+TEST(EditMergeTest, OverwritesReplayedTogetherEndAsReplayedOneByOne) {
+    test_support::RandomText randomText(9090, "ab=1");
+    for (int round = 0; round < 300; ++round) {
+        TStringList lines;
+        for (int i = 0; i < 12; ++i) {
+            lines.Add(randomText(4));
+        }
+        std::vector<RosterChange> overwrites;
+        for (int i = 0; i < 8; ++i) {
+            const RosterChange::Kind kind =
+                randomText.Below(6) == 0 ? RosterChange::Kind::Store : RosterChange::Kind::Replace;
+            // Mostly a line the file holds, so that most overwrites meet one.
+            std::string line =
+                randomText.Below(4) == 0 ? randomText(4) : lines.Lines()[randomText.Below(12)];
+            overwrites.push_back(
+                {kind, std::move(line), kind == RosterChange::Kind::Replace ? randomText(4) : ""});
+        }
+        Roster together;
+        together.Assign(lines);
+        ReplayChanges(together, RosterChanges(overwrites));
+        Roster oneByOne;
+        oneByOne.Assign(lines);
+        for (const RosterChange& change : overwrites) {
+            ReplayChanges(oneByOne, RosterChanges{change});
+        }
+        ASSERT_EQ(together.Lines().Lines(), oneByOne.Lines().Lines()) << "round " << round;
+        ASSERT_EQ(together.Changes().Copies(), oneByOne.Changes().Copies()) << "round " << round;
+        const std::string name = randomText(2);
+        ASSERT_EQ(together.Find(name), oneByOne.Find(name)) << "round " << round;
+    }
+}
+
 TEST(EditMergeTest, ForgottenEditsAreNotAppliedAgain) {
     Roster session;
     session.Load("A=1 1 1 1 1\r\nA=1 1 1 1 1\r\n");
