@@ -123,7 +123,8 @@ signals:
     // The roster changed: a line was added at the end, removed, or given new text, or the
     // roster was read anew (start-up, a save that merged the file's changes).
     void RosterLineAppended(std::size_t line);
-    void RosterLineRemoved(std::size_t line);
+    // Lines `lines` (ascending) were removed at once; the later lines moved up.
+    void RosterLinesRemoved(const std::vector<std::size_t>& lines);
     void RosterLineReplaced(std::size_t line);
     void RosterReset();
 
@@ -224,6 +225,8 @@ private:
     void StorePlayer();
     // Writes the roster's latest change to the recovery journal before the window shows it.
     void JournalChanges();
+    // Removes several lines (ascending) from the roster and the selector at once.
+    void RemoveLinesAtOnce(const std::vector<std::size_t>& lines);
 
     void ReportFailure(const FileError& error);
     void ReportUnreadRest(const std::string& path);

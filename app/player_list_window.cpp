@@ -31,6 +31,9 @@ namespace {
 constexpr int kDefaultWidth = 560;
 constexpr int kDefaultHeight = 360;
 
+// What a row whose line is going shows while it goes: no line, so nothing.
+constexpr std::uint32_t kNoLine = 0xFFFFFFFF;
+
 const char* const kHeads[kPlayerColumnCount] = {"名前", "タイプ", "ミ", "パ", "走", "守", "計"};
 
 QString TypeText(const std::string& type) {
@@ -158,16 +161,43 @@ void PlayerListModel::LineAppended(std::size_t line) {
     }
 }
 
-void PlayerListModel::LineRemoved(std::size_t line) {
-    if (!roster_) {
+void PlayerListModel::LinesRemoved(const std::vector<std::size_t>& lines) {
+    if (!roster_ || lines.empty()) {
         return;
     }
-    Take(static_cast<std::uint32_t>(line));
-    // The lines after it moved up by one.
-    for (std::vector<std::uint32_t>* lines : {&ordered_, &shown_}) {
-        for (std::uint32_t& other : *lines) {
-            other -= other > line ? 1 : 0;
+    const auto removed = [&lines](std::uint32_t line) {
+        return std::binary_search(lines.begin(), lines.end(), line);
+    };
+    // A kept line moved up by the number of removed lines before it.
+    const auto moved = [&lines](std::uint32_t line) {
+        return static_cast<std::uint32_t>(
+            line - (std::lower_bound(lines.begin(), lines.end(), line) - lines.begin()));
+    };
+    std::erase_if(ordered_, removed);
+    for (std::uint32_t& line : ordered_) {
+        line = moved(line);
+    }
+    // The kept rows read their lines' new places at once, the rows that go read nothing; then
+    // the rows go, each run of neighbours at once, from the last up.
+    std::vector<std::size_t> going;
+    for (std::size_t row = 0; row < shown_.size(); ++row) {
+        if (removed(shown_[row])) {
+            shown_[row] = kNoLine;
+            going.push_back(row);
+        } else {
+            shown_[row] = moved(shown_[row]);
         }
+    }
+    for (std::size_t end = going.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && going[begin - 1] + 1 == going[begin]) {
+            --begin;
+        }
+        beginRemoveRows({}, static_cast<int>(going[begin]), static_cast<int>(going[end - 1]));
+        shown_.erase(shown_.begin() + static_cast<std::ptrdiff_t>(going[begin]),
+                     shown_.begin() + static_cast<std::ptrdiff_t>(going[end - 1] + 1));
+        endRemoveRows();
+        end = begin;
     }
 }
 
@@ -342,7 +372,7 @@ PlayerListWindow::PlayerListWindow(TForm1& form) : QWidget(&form, Qt::Window), f
     });
 
     connect(&form, &TForm1::RosterLineAppended, Model, &PlayerListModel::LineAppended);
-    connect(&form, &TForm1::RosterLineRemoved, Model, &PlayerListModel::LineRemoved);
+    connect(&form, &TForm1::RosterLinesRemoved, Model, &PlayerListModel::LinesRemoved);
     connect(&form, &TForm1::RosterLineReplaced, Model, &PlayerListModel::LineReplaced);
     connect(&form, &TForm1::RosterReset, this, [this] { Model->Reset(form_.RosterList()); });
     Model->Reset(form.RosterList());

@@ -34,7 +34,8 @@ public:
 
     // Following the roster: line `line` was added at the end, removed, or given new text.
     void LineAppended(std::size_t line);
-    void LineRemoved(std::size_t line);
+    // Lines `lines` (ascending) were removed at once.
+    void LinesRemoved(const std::vector<std::size_t>& lines);
     void LineReplaced(std::size_t line);
 
     // The roster line a row shows.

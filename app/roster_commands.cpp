@@ -125,22 +125,38 @@ bool TForm1::DeletePlayers(std::vector<std::size_t> lines, QWidget* asker) {
     if (!ConfirmDeletion(asker, question)) {
         return false;
     }
-    // From the last line up, so that the lines still to go keep their indices.
-    std::sort(lines.begin(), lines.end(), std::greater<>());
+    std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-    for (const std::size_t line : lines) {
-        names_->Remove(line, [this, line] { Players().Remove(line); });
+    if (lines.size() == 1) {
+        names_->Remove(lines.front(), [this, &lines] { Players().Remove(lines.front()); });
+    } else {
+        RemoveLinesAtOnce(lines);
     }
     // The journal holds the removals before the player list shows them.
     JournalChanges();
-    for (const std::size_t line : lines) {
-        emit RosterLineRemoved(line);
-    }
+    emit RosterLinesRemoved(lines);
     announcer_->Announce(
         lines.size() == 1
             ? DeleteAnnouncement(name)
             : QStringLiteral("%1 人の選手を名簿から削除しました。").arg(lines.size()));
     return true;
+}
+
+void TForm1::RemoveLinesAtOnce(const std::vector<std::size_t>& lines) {
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // One by one, each removal would move the rest of a large roster and every later entry of
+    // the selector. The selector keeps its text, and stands on its entry if that stays and on
+    // no other.
+    const QString text = ComboBox1->currentText();
+    const std::size_t current = names_->LineAt(ComboBox1->currentIndex()).value_or(kNone);
+    const bool stays = current != kNone && !std::binary_search(lines.begin(), lines.end(), current);
+    // Its line moves up by the number of removed lines before it.
+    const std::size_t movedTo =
+        current - static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(), current) -
+                                           lines.begin());
+    names_->RemoveAll([this, &lines] { Players().RemoveAll(lines); });
+    ComboBox1->setCurrentIndex(stays ? names_->RowOf(movedTo) : -1);
+    ComboBox1->setEditText(text);
 }
 
 void TForm1::RecallLine(std::size_t line) {

@@ -11,6 +11,18 @@ namespace tolvek {
 void RosterNames::Reset(const Roster* roster) {
     beginResetModel();
     roster_ = roster;
+    ListLines();
+    endResetModel();
+}
+
+void RosterNames::RemoveAll(const std::function<void()>& remove) {
+    beginResetModel();
+    remove();
+    ListLines();
+    endResetModel();
+}
+
+void RosterNames::ListLines() {
     lines_ = 0;
     rows_ = 0;
     unlisted_.clear();
@@ -19,7 +31,22 @@ void RosterNames::Reset(const Roster* roster) {
             Note(lines_);
         }
     }
-    endResetModel();
+}
+
+std::optional<std::size_t> RosterNames::LineAt(int row) const {
+    if (row < 0 || row >= rows_) {
+        return std::nullopt;
+    }
+    return LineOf(row);
+}
+
+int RosterNames::RowOf(std::size_t line) const {
+    // The unlisted lines before it: the entry at j stands for line j + unlisted_[j].
+    const auto before = std::partition_point(
+        unlisted_.begin(), unlisted_.end(), [this, line](const std::uint32_t& listed) {
+            return static_cast<std::size_t>(&listed - unlisted_.data()) + listed < line;
+        });
+    return static_cast<int>(line - static_cast<std::size_t>(before - unlisted_.begin()));
 }
 
 void RosterNames::Add(std::size_t line) {

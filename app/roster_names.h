@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tolvek {
@@ -23,11 +24,20 @@ public:
     // Runs `remove`, which takes line `line` out of the roster, and follows it: the line's entry,
     // if it is listed, leaves the list, and the later lines move up.
     void Remove(std::size_t line, const std::function<void()>& remove);
+    // Runs `remove`, which takes many lines out of the roster at once, and lists the roster
+    // anew: one by one, each removal would move every later entry.
+    void RemoveAll(const std::function<void()>& remove);
+
+    // The roster line entry `row` lists; none when there is no such entry.
+    std::optional<std::size_t> LineAt(int row) const;
+    // The entry that lists roster line `line`, which has a name.
+    int RowOf(std::size_t line) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    void ListLines();
     void Note(std::size_t line);
     std::size_t LineOf(int row) const;
 

@@ -41,6 +41,7 @@ constexpr double kTargetSortMs = 1000;
 constexpr double kTargetKeystrokeMs = 50;
 constexpr double kTargetCsvMs = 3000;
 constexpr double kMemoryFactor = 2;
+constexpr int kDeleted = 10000;
 
 // The first five family and given names: 佐藤 鈴木 高橋 田中 伊藤 and 太郎 翔 大輝 蓮 陽斗.
 constexpr int kNamesUsed = 5;
@@ -194,8 +195,8 @@ int main(int argc, char* argv[]) {
         std::ofstream out(QFile::encodeName(incoming).toStdString(), std::ios::binary);
         out << "\xEF\xBB\xBF" << tolvek::Cp932ToUtf8(csv);
     }
-    // The question about stored names is answered 上書きする at once, and the notice that
-    // closes an import is closed.
+    // The question about stored names is answered 上書きする at once, the question before a
+    // deletion はい, and the notice that closes an import is closed.
     QTimer answer;
     answer.setInterval(1);
     QObject::connect(&answer, &QTimer::timeout, [] {
@@ -203,10 +204,12 @@ int main(int argc, char* argv[]) {
         if (!box) {
             return;
         }
-        for (QPushButton* button : box->findChildren<QPushButton*>()) {
-            if (button->text().startsWith(QStringLiteral("上書きする"))) {
-                button->click();
-                return;
+        for (const QString& answer : {QStringLiteral("上書きする"), QStringLiteral("はい")}) {
+            for (QPushButton* button : box->findChildren<QPushButton*>()) {
+                if (button->text().startsWith(answer)) {
+                    button->click();
+                    return;
+                }
             }
         }
         box->close();
@@ -223,19 +226,31 @@ int main(int argc, char* argv[]) {
     start = Clock::now();
     list->ReadCsv(exported);
     const double overwriteMs = MsSince(start);
-    answer.stop();
     if (form->RosterList()->Changes().size() != changesBefore + kPlayers ||
         form->RosterList()->Count() != 2 * kPlayers) {
         return Fail("the second import did not overwrite every player");
+    }
+    // The first rows of the list sorted by name, selected and deleted at once: their lines lie
+    // all over the roster.
+    list->Table->selectionModel()->select(
+        QItemSelection(list->Model->index(0, 0), list->Model->index(kDeleted - 1, 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    start = Clock::now();
+    QTest::keyClick(list->Table, Qt::Key_Delete);
+    const double deleteMs = MsSince(start);
+    answer.stop();
+    if (form->RosterList()->Count() != 2 * kPlayers - kDeleted ||
+        list->Model->rowCount() != 2 * kPlayers - kDeleted) {
+        return Fail("the deletion did not remove every selected player");
     }
 
     const double limitKb = kMemoryFactor * static_cast<double>(rosterKb);
     std::printf(
         "players %d open %.1f ms sort ミ %.1f ms sort 名前 %.1f ms keystroke max %.1f ms "
-        "export %.1f ms import %.1f ms overwrite %.1f ms list memory %ld kB roster memory %ld "
-        "kB\n",
+        "export %.1f ms import %.1f ms overwrite %.1f ms delete %.1f ms list memory %ld kB "
+        "roster memory %ld kB\n",
         kPlayers, openMs, sortNumberMs, sortNameMs, worstKeystrokeMs, exportMs, importMs,
-        overwriteMs, listKb, rosterKb);
+        overwriteMs, deleteMs, listKb, rosterKb);
     const std::string players = "list 1,000,000: ";
     const auto row = [&](const std::string& figure, double ms, double target, const char* text) {
         PrintRow(players + figure, Format("%.1f ms", ms), Format("%.0f ms", target),
@@ -251,6 +266,8 @@ int main(int argc, char* argv[]) {
     holds = row("CSV import (UTF-8) of 1,000,000 new", importMs, kTargetCsvMs, "< 3 s") && holds;
     holds = row("CSV import (UTF-8) overwriting 1,000,000", overwriteMs, kTargetCsvMs, "< 3 s") &&
             holds;
+    PrintRow("list 2,000,000: delete 10,000 selected rows", Format("%.1f ms", deleteMs), "", "", "",
+             "-");
     const bool memory = listKb <= limitKb;
     PrintRow(players + "memory added by the list", Format("%.1f MB", listKb / 1024.0),
              Format("%.1f MB = 2 x roster", limitKb / 1024.0), Format("%.2f", listKb / limitKb),

@@ -1,5 +1,7 @@
 #include "store/line_buffer.h"
 
+#include <algorithm>
+
 namespace tolvek {
 
 LineBuffer::LineBuffer(std::string text, std::vector<std::uint64_t> starts)
@@ -28,6 +30,33 @@ void LineBuffer::Remove(std::size_t index) {
     for (std::size_t i = index; i < starts_.size(); ++i) {
         starts_[i] -= size;
     }
+}
+
+void LineBuffer::RemoveAll(std::span<const std::size_t> indices) {
+    if (indices.empty()) {
+        return;
+    }
+    // The kept lines move down over the removed ones, run by run; each start is rewritten only
+    // after it, and every start after it, was read.
+    std::uint64_t write = starts_[indices.front()];
+    std::size_t line = indices.front();  // the next start to write
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        const std::size_t keptFrom = indices[k] + 1;
+        const std::size_t keptTo = k + 1 < indices.size() ? indices[k + 1] : Count();
+        const std::uint64_t from = starts_[keptFrom];
+        const std::uint64_t to = starts_[keptTo];
+        const std::uint64_t shift = from - write;
+        for (std::size_t kept = keptFrom; kept < keptTo; ++kept) {
+            starts_[line++] = starts_[kept] - shift;
+        }
+        std::copy(text_.begin() + static_cast<std::ptrdiff_t>(from),
+                  text_.begin() + static_cast<std::ptrdiff_t>(to),
+                  text_.begin() + static_cast<std::ptrdiff_t>(write));
+        write += to - from;
+    }
+    starts_[line] = write;
+    starts_.resize(line + 1);
+    text_.resize(write);
 }
 
 void LineBuffer::Replace(std::size_t index, std::string_view line) {

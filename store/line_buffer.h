@@ -28,6 +28,8 @@ public:
     void Reserve(std::size_t count, std::size_t bytes);
     // Removes a line; the lines after it move up by one.
     void Remove(std::size_t index);
+    // Removes many lines in one pass; the indices ascend.
+    void RemoveAll(std::span<const std::size_t> indices);
     void Replace(std::size_t index, std::string_view line);
     // Replaces many lines in one pass: `lines[k]` becomes the text of line `indices[k]`; the
     // indices ascend.

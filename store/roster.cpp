@@ -308,6 +308,27 @@ void Roster::Remove(std::size_t index) {
     Unindex(index, key);
 }
 
+void Roster::RemoveAll(std::span<const std::size_t> indices) {
+    std::vector<std::size_t> sorted(indices.begin(), indices.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+        throw std::invalid_argument("a line is removed twice at once");
+    }
+    for (auto line = sorted.rbegin(); line != sorted.rend(); ++line) {
+        changes_.Add(RosterChange::Kind::Remove, Line(*line));
+    }
+    const auto firstAdded = std::lower_bound(sorted.begin(), sorted.end(), loaded_.Count());
+    std::vector<std::size_t> inAdded(firstAdded, sorted.end());
+    for (std::size_t& line : inAdded) {
+        line -= loaded_.Count();
+    }
+    sorted.erase(firstAdded, sorted.end());
+    loaded_.RemoveAll(sorted);
+    added_.RemoveAll(inAdded);
+    // Every later line moved: the index is built again, once.
+    Rehash(SlotCountFor(Count()));
+}
+
 void Roster::Unindex(std::size_t removed, const std::optional<std::string>& key) {
     // Every later line has moved up by one. Hashing every name again would cost as much as a
     // load; one pass over the slots is far cheaper on a large roster.

@@ -115,6 +115,10 @@ public:
 
     // Removes a line; the lines after it move up by one.
     void Remove(std::size_t index);
+    // Removes the lines `indices`, in any order, as one Remove() after another from the last
+    // line up would, in one pass over the roster. Each line may be named once; throws
+    // std::invalid_argument otherwise.
+    void RemoveAll(std::span<const std::size_t> indices);
     // Gives a line new text (one line: no line break, no NUL byte).
     void Replace(std::size_t index, std::string_view line);
     // Gives each line `index` of `replacements` its new `line`, as one Replace() after another

@@ -241,6 +241,36 @@ TEST_F(PlayerListTest, DeleteKeyRemovesTheSelectedRowsAfterOneQuestionNamingHowM
     EXPECT_EQ(ReadFile(RosterPath()), "Ann=1 40 30 50 20\r\nfree text\r\n");
 }
 
+// Several rows go at once. The selector keeps what it shows: its entry, now further up, when
+// that player stays; its text on no entry when that player goes. The rows left read their
+// lines, which moved up.
+TEST_F(PlayerListTest, DeletingSeveralRowsKeepsTheSelectorsPlayerAndTheRowsLeft) {
+    PlayerListWindow& list = OpenList();
+    form_->ComboBox1->setCurrentIndex(3);  // the second Ann, line 4
+    list.Table->selectionModel()->select(list.Model->index(0, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.Table->selectionModel()->select(list.Model->index(1, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dialogs_->Expect(QStringLiteral("はい"));
+    QTest::keyClick(list.Table, Qt::Key_Delete);  // the first Ann and Bob
+    EXPECT_EQ(Column(0), (QStringList{"Cid", "Ann"}));
+    EXPECT_EQ(Row(1), (QStringList{"Ann", "スラッガー", "100", "10", "10", "10", "130"}));
+    EXPECT_EQ(form_->ComboBox1->currentIndex(), 1);
+    EXPECT_EQ(form_->ComboBox1->currentText(), QStringLiteral("Ann"));
+    EXPECT_EQ(form_->ComboBox1->count(), 2);
+
+    form_->ComboBox1->setCurrentIndex(0);  // Cid, which goes now
+    list.Table->selectAll();
+    dialogs_->Expect(QStringLiteral("はい"));
+    QTest::keyClick(list.Table, Qt::Key_Delete);
+    EXPECT_EQ(list.Model->rowCount(), 0);
+    EXPECT_EQ(form_->ComboBox1->count(), 0);
+    EXPECT_EQ(form_->ComboBox1->currentIndex(), -1);
+    EXPECT_EQ(form_->ComboBox1->currentText(), QStringLiteral("Cid"));
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadFile(RosterPath()), "free text\r\n");
+}
+
 TEST_F(PlayerListTest, AnsweringNoKeepsEveryRow) {
     PlayerListWindow& list = OpenList();
     GoToRow(1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -159,7 +160,7 @@ TEST(RosterTest, EditsAgreeWithAPlainListOfLines) {
         std::vector<std::string> model = loaded.Lines();
         for (int step = 0; step < 30; ++step) {
             const std::string line = randomText(6);
-            const std::size_t choice = randomText.Below(6);
+            const std::size_t choice = randomText.Below(7);
             if (model.empty() || choice == 0) {
                 ASSERT_EQ(roster.Append(line), model.size());
                 oneByOne.Append(line);
@@ -193,6 +194,18 @@ TEST(RosterTest, EditsAgreeWithAPlainListOfLines) {
                     model[indices[i]] = lines[i];
                 }
                 roster.ReplaceAll(replacements);
+            } else if (choice == 6) {
+                // Several lines at once, as deleting the rows selected in the list does.
+                std::vector<std::size_t> indices(model.size());
+                std::iota(indices.begin(), indices.end(), 0);
+                std::shuffle(indices.begin(), indices.end(), random);
+                indices.resize(randomText.Below(model.size() + 1));
+                roster.RemoveAll(indices);
+                std::sort(indices.begin(), indices.end(), std::greater<>());
+                for (const std::size_t at : indices) {
+                    oneByOne.Remove(at);
+                    model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+                }
             } else if (choice == 1) {
                 const std::size_t at = randomText.Below(model.size());
                 roster.Remove(at);
@@ -218,12 +231,14 @@ TEST(RosterTest, EditsAgreeWithAPlainListOfLines) {
     }
 }
 
-TEST(RosterTest, ReplacingOneLineTwiceAtOnceIsRefusedAndChangesNothing) {
+TEST(RosterTest, EditingOneLineTwiceAtOnceIsRefusedAndChangesNothing) {
     Roster roster;
     roster.Assign(BuiltInRoster());
     const std::vector<std::string> before = roster.Lines().Lines();
     const std::vector<Roster::Replacement> twice = {{1, "a=1 1 1 1 1"}, {1, "b=1 1 1 1 1"}};
     EXPECT_THROW(roster.ReplaceAll(twice), std::invalid_argument);
+    const std::vector<std::size_t> removedTwice = {0, 2, 0};
+    EXPECT_THROW(roster.RemoveAll(removedTwice), std::invalid_argument);
     EXPECT_EQ(roster.Lines().Lines(), before);
     EXPECT_TRUE(roster.Changes().empty());
 }
