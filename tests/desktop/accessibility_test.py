@@ -42,7 +42,13 @@ AT = None
 def setUpModule():
     global SESSION, AT
     SESSION = DesktopSession(PROGRAM).__enter__()
-    AT = Accessibility(SESSION)
+    try:
+        AT = Accessibility(SESSION)
+    except BaseException:
+        # unittest runs no tearDownModule after a failed setUpModule: the display, the buses
+        # and the window manager stop here instead.
+        SESSION.__exit__(None, None, None)
+        raise
 
 
 def tearDownModule():
