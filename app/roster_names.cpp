@@ -41,12 +41,16 @@ std::optional<std::size_t> RosterNames::LineAt(int row) const {
 }
 
 int RosterNames::RowOf(std::size_t line) const {
-    // The unlisted lines before it: the entry at j stands for line j + unlisted_[j].
+    return static_cast<int>(line - UnlistedBefore(line));
+}
+
+std::size_t RosterNames::UnlistedBefore(std::size_t line) const {
+    // The entry at j in `unlisted_` stands for line j + unlisted_[j], which grows with j.
     const auto before = std::partition_point(
         unlisted_.begin(), unlisted_.end(), [this, line](const std::uint32_t& listed) {
             return static_cast<std::size_t>(&listed - unlisted_.data()) + listed < line;
         });
-    return static_cast<int>(line - static_cast<std::size_t>(before - unlisted_.begin()));
+    return static_cast<std::size_t>(before - unlisted_.begin());
 }
 
 void RosterNames::Add(std::size_t line) {
@@ -72,20 +76,16 @@ void RosterNames::Remove(std::size_t line, const std::function<void()>& remove) 
         remove();  // a line not looked at yet has no entry
         return;
     }
-    // An unlisted line is the one of its run in `unlisted_` at its own position: the entry at j
-    // stands for line j + unlisted_[j], which grows with j.
-    const auto unlisted = std::partition_point(
-        unlisted_.begin(), unlisted_.end(), [this, line](const std::uint32_t& before) {
-            return static_cast<std::size_t>(&before - unlisted_.data()) + before < line;
-        });
-    if (unlisted != unlisted_.end() &&
-        static_cast<std::size_t>(unlisted - unlisted_.begin()) + *unlisted == line) {
+    // An unlisted line is the one of its run in `unlisted_` at its own position.
+    const std::size_t before = UnlistedBefore(line);
+    const auto unlisted = unlisted_.begin() + static_cast<std::ptrdiff_t>(before);
+    if (unlisted != unlisted_.end() && before + *unlisted == line) {
         remove();
         unlisted_.erase(unlisted);
         --lines_;
         return;
     }
-    const int row = static_cast<int>(line - static_cast<std::size_t>(unlisted - unlisted_.begin()));
+    const int row = static_cast<int>(line - before);
     beginRemoveRows({}, row, row);
     remove();
     // The unlisted lines after it have one listed line fewer before them.

@@ -38,6 +38,8 @@ public:
 
 private:
     void ListLines();
+    // How many unlisted lines come before roster line `line`.
+    std::size_t UnlistedBefore(std::size_t line) const;
     void Note(std::size_t line);
     std::size_t LineOf(int row) const;
 

@@ -23,13 +23,7 @@ void LineBuffer::Reserve(std::size_t count, std::size_t bytes) {
 }
 
 void LineBuffer::Remove(std::size_t index) {
-    const std::uint64_t begin = starts_[index];
-    const std::uint64_t size = starts_[index + 1] - begin;
-    text_.erase(begin, size);
-    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(index));
-    for (std::size_t i = index; i < starts_.size(); ++i) {
-        starts_[i] -= size;
-    }
+    RemoveAll(std::span(&index, 1));
 }
 
 void LineBuffer::RemoveAll(std::span<const std::size_t> indices) {

@@ -115,9 +115,9 @@ void RosterChanges::Clear() {
     text_.clear();
 }
 
-std::vector<RosterChange> RosterChanges::Copies(std::size_t first) const {
+std::vector<RosterChange> RosterChanges::Copies() const {
     std::vector<RosterChange> copies;
-    for (std::size_t i = first; i < size(); ++i) {
+    for (std::size_t i = 0; i < size(); ++i) {
         const RosterChangeView change = (*this)[i];
         copies.push_back({change.kind, std::string(change.line), std::string(change.replacement)});
     }

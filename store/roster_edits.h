@@ -53,11 +53,8 @@ public:
     void Reserve(std::size_t count, std::size_t bytes);
     void Clear();
 
-    // Changes `first` on, as changes of their own.
-    std::vector<RosterChange> Copies(std::size_t first = 0) const;
-    friend bool operator==(const RosterChanges& a, const RosterChanges& b) {
-        return a.Copies() == b.Copies();
-    }
+    // Every change, as a change of its own.
+    std::vector<RosterChange> Copies() const;
 
 private:
     struct Entry {
