@@ -94,7 +94,6 @@ struct Problem {
     std::array<std::vector<Bound>, kKinds> lower;  // the count is at least each of these
     std::array<std::vector<Bound>, kKinds> upper;  // and at most each of these (none: unbounded)
     std::array<Wide, kKinds> weight{};             // of the count in the sum of overshoots
-    bool bounded = false;                          // the 32-bit range is a constraint
     Wide period = 1;
 };
 
@@ -110,9 +109,8 @@ std::array<AbilityInput, 4> InputsOf(const PlanRequest& r) {
             AbilityInput{r.current.defense, r.targets.defense}};
 }
 
-Problem ProblemOf(const PlanRequest& request, bool bounded) {
+Problem ProblemOf(const PlanRequest& request) {
     Problem p;
-    p.bounded = bounded;
     const std::array<std::optional<std::int32_t>, kKinds> limits{
         request.limits.batting, request.limits.running, request.limits.fielding};
     for (int kind = 0; kind < kKinds; ++kind) {
@@ -133,11 +131,9 @@ Problem ProblemOf(const PlanRequest& request, bool bounded) {
                 p.lower[shape.kind].push_back({need, shape.slope, shape.step, true});
             }
         }
-        if (bounded) {
-            // The gain as well as the new value must fit: a negative current is no headroom.
-            const Wide room = kTop - std::max<Wide>(in.current, 0);
-            p.upper[shape.kind].push_back({room, shape.slope, shape.step, false});
-        }
+        // The gain as well as the new value must fit: a negative current is no headroom.
+        const Wide room = kTop - std::max<Wide>(in.current, 0);
+        p.upper[shape.kind].push_back({room, shape.slope, shape.step, false});
     }
     return p;
 }
@@ -168,18 +164,14 @@ std::vector<Wide> Margins(const Problem& p, Wide total) {
             }
         }
     }
-    if (p.bounded) {
-        // The 計 box shows the total plus one. With today's gains this never binds (every count
-        // lifts every ability by at least 3, so a plan within range has T <= 715827882), but
-        // it keeps the promise whatever the gains.
-        margins.push_back(kTop - 1 - total);
-    }
+    // The 計 box shows the total plus one. With today's gains this never binds (every count
+    // lifts every ability by at least 3, so a plan within range has T <= 715827882), but it
+    // keeps the promise whatever the gains.
+    margins.push_back(kTop - 1 - total);
     return margins;
 }
 
-// The least feasible total, if any. Without the 32-bit bounds no total above kTop is needed:
-// every slope is at least 1 and every need at most kTop, so at T = kTop every lower bound is at
-// most 0 and any larger feasible T leaves T = kTop feasible too.
+// The least feasible total, if any. The 計 total's own bound keeps every feasible T below kTop.
 std::optional<Wide> LeastTotal(const Problem& p) {
     const Wide last = kTop;
     std::optional<Wide> best;
@@ -256,16 +248,19 @@ Plan PlanOf(const PlanRequest& request, Counts counts) {
 }  // namespace
 
 PlanOutcome PlanCounts(const PlanRequest& request) {
-    const Problem problem = ProblemOf(request, true);
+    const Problem problem = ProblemOf(request);
     if (const std::optional<Wide> total = LeastTotal(problem)) {
         return PlanOf(request, Distribute(problem, *total));
     }
-    // Nothing fits in the 32-bit range. Whether the limits alone already block every plan
-    // decides what the user is told.
-    if (LeastTotal(ProblemOf(request, false))) {
-        return Unreachable::PastInt32Range;
+    // Nothing fits. The limits are to blame when some plan fits the 32-bit range once they are
+    // lifted: the counts that plan needs are what the limits forbid. Only when even that finds
+    // none does the range itself block every plan.
+    PlanRequest unlimited = request;
+    unlimited.limits = {};
+    if (LeastTotal(ProblemOf(unlimited))) {
+        return Unreachable::LimitTooLow;
     }
-    return Unreachable::LimitTooLow;
+    return Unreachable::PastInt32Range;
 }
 
 }  // namespace tolvek

@@ -41,8 +41,9 @@ struct Plan {
 };
 
 enum class Unreachable {
-    LimitTooLow,    // no counts within the limits reach every target
-    PastInt32Range  // every plan would take a count, the 計 total or an ability past 2147483647
+    LimitTooLow,    // a plan within the 32-bit range exists, but not within the limits
+    PastInt32Range  // even without limits every plan would take a count, the 計 total or an
+                    // ability past 2147483647
 };
 
 using PlanOutcome = std::variant<Plan, Unreachable>;

@@ -87,7 +87,7 @@ std::string Describe(const PlanRequest& r) {
 // its abilities only fall (so stay within the 32-bit range), and every ability still gains at
 // least the smallest coefficient times T0, which covers every need. So the optimum, if any, has
 // a total of at most T0, and searching the totals 0..T0 in order is complete.
-PlanOutcome BruteForce(const PlanRequest& request, bool checkRange = true) {
+PlanOutcome BruteForce(const PlanRequest& request) {
     const Matrix m = MatrixOf(request.typeIndex);
     const std::array<Wide, 4> current = Wide4(request.current);
     const auto targets = TargetsOf(request);
@@ -116,10 +116,10 @@ PlanOutcome BruteForce(const PlanRequest& request, bool checkRange = true) {
                     continue;
                 }
                 const std::array<Wide, 4> next = NewAbilities(m, current, b, r, d);
-                bool ok = !checkRange || total + 1 <= kMax;
+                bool ok = total + 1 <= kMax;
                 Wide over = 0;
                 for (std::size_t i = 0; i < 4; ++i) {
-                    ok = ok && (!checkRange || (next[i] <= kMax && next[i] - current[i] <= kMax));
+                    ok = ok && next[i] <= kMax && next[i] - current[i] <= kMax;
                     if (targets[i]) {
                         ok = ok && next[i] >= *targets[i];
                         over += next[i] - *targets[i];
@@ -151,10 +151,15 @@ PlanOutcome BruteForce(const PlanRequest& request, bool checkRange = true) {
             return plan;
         }
     }
-    if (checkRange && std::holds_alternative<Plan>(BruteForce(request, false))) {
-        return Unreachable::PastInt32Range;
+    // The limits are to blame when lifting them gives a plan.
+    const CountLimits& l = request.limits;
+    PlanRequest unlimited = request;
+    unlimited.limits = {};
+    if ((l.batting || l.running || l.fielding) &&
+        std::holds_alternative<Plan>(BruteForce(unlimited))) {
+        return Unreachable::LimitTooLow;
     }
-    return Unreachable::LimitTooLow;
+    return Unreachable::PastInt32Range;
 }
 
 std::string Show(const PlanOutcome& outcome) {
@@ -469,6 +474,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "B 0 R 0 D 0 total 0 new 5 5 5 5 over 0 0 0 0"},
         // Every count lifts ミ by at least 3, and ミ has only 2 left below the top.
         PlanCase{"other_ability_would_wrap", Request(kPitcher, {kMax - 2, 0, 0, 0}, {{}, {}, 10}),
+                 "unreachable: past the 32-bit range"},
+        // ミ 30 below the top, 守 70 to reach as a pitcher: 10 fielding counts reach it and lift ミ
+        // exactly to the top. A 守 limit of 0 leaves only batting and running, which lift 守 far
+        // more slowly: the limit blocks every plan, not the range.
+        PlanCase{"defense_target_alone", Request(kPitcher, {kMax - 30, 0, 0, 0}, {{}, {}, {}, 70}),
+                 "B 0 R 0 D 10 total 10 new 2147483647 30 30 70 over - - - 0"},
+        PlanCase{"defense_limit_blocks_before_the_range",
+                 Request(kPitcher, {kMax - 30, 0, 0, 0}, {{}, {}, {}, 70}, {{}, {}, 0}),
+                 "unreachable: limit too low"},
+        PlanCase{"range_blocks_whatever_the_limits",
+                 Request(kPitcher, {kMax - 2, 0, 0, 0}, {{}, {}, 10}, {{}, 0, 0}),
                  "unreachable: past the 32-bit range"},
         PlanCase{"target_past_what_fits", Request(kPitcher, {kMax, 0, 0, 0}, {{}, {}, kMax}),
                  "unreachable: past the 32-bit range"},
