@@ -21,6 +21,7 @@
 #include "app/error_report.h"
 #include "app/executable_path.h"
 #include "app/fonts.h"
+#include "app/name_problem_text.h"
 #include "app/player_list_window.h"
 #include "app/roster_names.h"
 #include "calc/calculation.h"
@@ -30,6 +31,7 @@
 #include "common/file_io.h"
 #include "common/integer.h"
 #include "common/placeholders.h"
+#include "store/own_files.h"
 #include "store/window_settings.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -69,7 +71,10 @@ TForm1::TForm1(const QString& executablePath, QWidget* parent)
     : TForm1(ExecutableAt(executablePath), parent) {}
 
 TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
-    : QMainWindow(parent), whyNoExecutable_(executable.whyUnknown), files_(executable.bytes) {
+    : QMainWindow(parent),
+      executable_(executable.bytes.value_or("")),
+      whyNoExecutable_(executable.whyUnknown),
+      files_(executable.bytes) {
     setWindowTitle(kCaption);
     RegisterIcons();
     setWindowIcon(QIcon(QStringLiteral(":/icons/tolvek.png")));
@@ -528,7 +533,18 @@ void TForm1::Calculate() {
 
 void TForm1::StorePlayer() {
     const std::string name = NameIn(Edit8);
-    if (!IsEntered(name, kNamePlaceholder) || Players().Find(name)) {
+    if (!IsEntered(name, kNamePlaceholder)) {
+        return;
+    }
+    // Refused as a CSV import refuses it: the line would be listed under another name, or
+    // under none. The name stays in its box to be mended.
+    if (const std::optional<NameProblem> problem = NewNameProblem(name)) {
+        ShowErrorReport(
+            this,
+            QStringLiteral("選手を名簿に保存できませんでした: %1").arg(NameProblemText(*problem)));
+        return;
+    }
+    if (Players().Find(name)) {
         return;
     }
     const std::size_t line =
@@ -538,6 +554,10 @@ void TForm1::StorePlayer() {
     ComboBox1->ChangeEntries([this, line] { names_->Add(line); });
     emit RosterLineAppended(line);
     SetText(Edit8, kNamePlaceholder);
+}
+
+std::optional<FileError> TForm1::OwnFileRefusalFor(const std::string& path) const {
+    return OwnFileRefusal(path, executable_, files_.HasFiles() ? Files() : DataFilePaths{});
 }
 
 void TForm1::JournalChanges() {

@@ -86,6 +86,9 @@ public:
     QLineEdit* Edit00;
 
     const DataFilePaths& Files() const { return files_.Paths(); }
+    // Why a file the user named for an export may not be written: it is this program or one
+    // of its own files (see OwnFileRefusal); none when it may.
+    std::optional<FileError> OwnFileRefusalFor(const std::string& path) const;
     // The client area: the window below its menu bar.
     QWidget* Client() const { return centralWidget(); }
     void SetClientSize(int width, int height);
@@ -237,6 +240,7 @@ private:
     Roster& Players() { return *files_.RosterList(); }
     const Roster& Players() const { return *files_.RosterList(); }
 
+    std::string executable_;       // the executable's path; empty when the system could not tell
     std::string whyNoExecutable_;  // why the system could not tell the executable's path
     // The roster, the template and their files: what start-up read, and what the close writes.
     SessionFiles files_;

@@ -11,6 +11,7 @@
 #include "app/cp932.h"
 #include "app/error_report.h"
 #include "app/form1.h"
+#include "app/name_problem_text.h"
 #include "app/player_list_window.h"
 #include "app/roster_names.h"
 #include "calc/player_type.h"
@@ -26,6 +27,8 @@ const QString kUtf8Filter = QStringLiteral("CSV UTF-8 (BOM付き) (*.csv)");
 const QString kShiftJisFilter = QStringLiteral("CSV Shift-JIS (*.csv)");
 // The problems a question lists itself; the rest are in its details.
 constexpr qsizetype kListedProblems = 20;
+const QString kUtf16Text =
+    QStringLiteral("UTF-16 のファイルは読めません。UTF-8 か Shift-JIS で保存してください");
 
 PlayerTypeNames TypeNames() {
     PlayerTypeNames names;
@@ -54,17 +57,29 @@ QString ProblemText(const CsvProblem& problem) {
         case CsvProblemKind::NoHeader:
             why = QStringLiteral("見出し「名前,タイプ,ミ,パ,走,守」がありません");
             break;
+        case CsvProblemKind::Utf16:
+            why = kUtf16Text;
+            break;
         case CsvProblemKind::FieldCount:
             why = QStringLiteral("項目が %1 個あります (6 個が必要です)").arg(problem.count);
             break;
         case CsvProblemKind::EmptyName:
-            why = QStringLiteral("名前が空です");
+            why = NameProblemText(NameProblem::Empty);
+            break;
+        case CsvProblemKind::NameTooLong:
+            why = NameProblemText(NameProblem::TooLong);
             break;
         case CsvProblemKind::NameWithEquals:
-            why = QStringLiteral("名前に「=」は使えません");
+            why = NameProblemText(NameProblem::HoldsEquals);
             break;
         case CsvProblemKind::NameNotShiftJis:
-            why = QStringLiteral("名前に Shift-JIS で表せない文字があります");
+            why = NameProblemText(NameProblem::CutInCharacter);
+            break;
+        case CsvProblemKind::ByteOrderMark:
+            why = QStringLiteral(
+                      "%1 の中に BOM (バイト順マーク) があります。"
+                      "ファイルをつなげたときに入ることがあります")
+                      .arg(column);
             break;
         case CsvProblemKind::UnknownType:
             why = QStringLiteral("タイプは 1 から 5 の数字かタイプの名前にしてください");
@@ -167,6 +182,12 @@ bool PlayerListWindow::WriteCsv(const QString& path, CsvEncoding encoding) {
     for (int row = 0; row < Model->rowCount(); ++row) {
         lines.push_back(roster[Model->LineAt(row)]);
     }
+    // The file dialog's own question about overwriting cannot tell the roster (or the program)
+    // from any other file.
+    if (const std::optional<FileError> refusal = form_.OwnFileRefusalFor(FilePath(path))) {
+        ShowErrorReport(this, QString::fromUtf8(refusal->Report()));
+        return false;
+    }
     try {
         ReplaceFileBytes(FilePath(path), PlayersCsv(lines, TypeNames(), encoding));
         return true;
@@ -206,6 +227,10 @@ bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
     if (!read.problems.empty() && read.problems.front().kind == CsvProblemKind::NoHeader) {
         ShowNotice(asker, QStringLiteral("1 行目が見出し「名前,タイプ,ミ,パ,走,守」ではないため、"
                                          "何も読み込みませんでした。"));
+        return false;
+    }
+    if (!read.problems.empty() && read.problems.front().kind == CsvProblemKind::Utf16) {
+        ShowNotice(asker, kUtf16Text + QStringLiteral("。何も読み込みませんでした。"));
         return false;
     }
     if (!read.problems.empty() && !AskAboutProblems(asker, read)) {

@@ -27,6 +27,47 @@ bool NeedsQuotes(std::string_view field) {
     return field.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
+// The characters that make a spreadsheet take a field as a formula.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+// True when `field`, past any quotes it begins with, begins as a formula.
+bool BeginsAsFormula(std::string_view field) {
+    const std::size_t start = field.find_first_not_of('\'');
+    return start != std::string_view::npos &&
+           kFormulaStarts.find(field[start]) != std::string_view::npos;
+}
+
+// The field as written: one more quote before a field that begins as a formula.
+std::string_view Neutralised(std::string_view field, std::string& buffer) {
+    if (!BeginsAsFormula(field)) {
+        return field;
+    }
+    buffer.assign(1, '\'').append(field);
+    return buffer;
+}
+
+// The field as it was before Neutralised().
+void TakeOffNeutralisingQuote(std::string& field) {
+    if (field.starts_with('\'') && BeginsAsFormula(field)) {
+        field.erase(0, 1);
+    }
+}
+
+// UTF-16 text: it begins with its byte-order mark, or the zero bytes of its ASCII characters
+// (commas, digits, line ends) all lie on one side of their pairs. Neither UTF-8 nor Shift-JIS
+// text holds a zero byte.
+bool LooksLikeUtf16(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        return true;
+    }
+    const std::string_view head = bytes.substr(0, 4096);
+    std::array<std::size_t, 2> zeros{};
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        zeros[i % 2] += head[i] == '\0' ? 1 : 0;
+    }
+    return zeros[0] + zeros[1] >= 2 && (zeros[0] == 0 || zeros[1] == 0);
+}
+
 void AppendField(std::string& out, std::string_view field) {
     if (!NeedsQuotes(field)) {
         out += field;
@@ -80,6 +121,21 @@ std::optional<int> TypeIndexOf(const std::string& field, const PlayerTypeNames& 
     return std::nullopt;
 }
 
+CsvProblemKind ProblemKindOf(NameProblem problem) {
+    switch (problem) {
+        case NameProblem::Empty:
+            return CsvProblemKind::EmptyName;
+        case NameProblem::TooLong:
+            return CsvProblemKind::NameTooLong;
+        case NameProblem::HoldsEquals:
+            return CsvProblemKind::NameWithEquals;
+        case NameProblem::CutInCharacter:
+            break;
+    }
+    // A lone first byte at the end would take the "=" after it into its character.
+    return CsvProblemKind::NameNotShiftJis;
+}
+
 // The problem of a record that is not a player; or none, with the player's roster line in
 // `playerLine` and the size of its name in `nameSize`.
 std::optional<CsvProblem> ReadRecord(std::span<std::string> fields, std::size_t line, bool utf8,
@@ -88,8 +144,15 @@ std::optional<CsvProblem> ReadRecord(std::span<std::string> fields, std::size_t 
     if (fields.size() != kFieldCount) {
         return CsvProblem{line, CsvProblemKind::FieldCount, 0, fields.size()};
     }
+    for (std::string& field : fields) {
+        TakeOffNeutralisingQuote(field);
+    }
     if (utf8) {
         for (std::size_t i = 0; i < kFieldCount; ++i) {
+            // Said as such: the usual cause is two files joined, the second one's mark included.
+            if (fields[i].find(kBom) != std::string::npos) {
+                return CsvProblem{line, CsvProblemKind::ByteOrderMark, i, 0};
+            }
             std::optional<std::string> cp932 = ToShiftJis(fields[i]);
             if (!cp932) {
                 // Only a name can be stored with such a character; any other field is wrong
@@ -106,11 +169,8 @@ std::optional<CsvProblem> ReadRecord(std::span<std::string> fields, std::size_t 
     // A line break in a name would split the roster line: it becomes a blank, as when storing.
     fields[0] = BlankControlCharacters(std::move(fields[0]));
     const std::string_view name = fields[0];
-    if (name.empty()) {
-        return CsvProblem{line, CsvProblemKind::EmptyName, 0, 0};
-    }
-    if (name.find('=') != std::string::npos) {
-        return CsvProblem{line, CsvProblemKind::NameWithEquals, 0, 0};
+    if (const std::optional<NameProblem> problem = NewNameProblem(name)) {
+        return CsvProblem{line, ProblemKindOf(*problem), 0, 0};
     }
     const std::optional<int> type = TypeIndexOf(fields[1], types);
     if (!type) {
@@ -133,11 +193,6 @@ std::optional<CsvProblem> ReadRecord(std::span<std::string> fields, std::size_t 
     playerLine.clear();
     AppendPlayerLine(playerLine, name, *type, abilities[0], abilities[1], abilities[2],
                      abilities[3]);
-    // A name cut inside a character (a lone first byte at its end) would take the "=" after it
-    // into that character, and the line would name no player.
-    if (DisplayName(playerLine) != name) {
-        return CsvProblem{line, CsvProblemKind::NameNotShiftJis, 0, 0};
-    }
     nameSize = name.size();
     return std::nullopt;
 }
@@ -246,13 +301,16 @@ std::string PlayersCsv(std::span<const std::string_view> lines, const PlayerType
                        CsvEncoding encoding) {
     std::string out = CsvRecord(CsvHeader()) + "\r\n";
     out.reserve(lines.size() * 32);
+    std::string buffer;
     for (const std::string_view line : lines) {
         const PlayerFields fields = ListedFields(line);
-        AppendField(out, fields.name);
+        AppendField(out, Neutralised(fields.name, buffer));
+        out += ',';
+        AppendField(out, Neutralised(TypeField(fields.type, types), buffer));
         for (const std::string* field :
-             {&fields.type, &fields.meet, &fields.power, &fields.run, &fields.defense}) {
+             {&fields.meet, &fields.power, &fields.run, &fields.defense}) {
             out += ',';
-            AppendField(out, field == &fields.type ? TypeField(fields.type, types) : *field);
+            AppendField(out, ReadInteger(*field) ? *field : Neutralised(*field, buffer));
         }
         out += "\r\n";
     }
@@ -414,6 +472,10 @@ bool IsValidUtf8(std::string_view bytes) {
 
 CsvImport ReadPlayersCsv(std::string_view bytes, const PlayerTypeNames& types) {
     CsvImport result;
+    if (LooksLikeUtf16(bytes)) {
+        result.problems = {{1, CsvProblemKind::Utf16, 0, 0}};
+        return result;
+    }
     bool utf8 = true;
     if (bytes.starts_with(kBom)) {
         bytes.remove_prefix(kBom.size());
@@ -424,8 +486,9 @@ CsvImport ReadPlayersCsv(std::string_view bytes, const PlayerTypeNames& types) {
     // One conversion for the whole file when every character has CP932 bytes ("?" is never
     // a second byte, so counting them tells); otherwise field by field, to say which rows hold
     // the others.
+    // A mark inside the file is found field by field, to say where it is.
     std::string converted;
-    if (utf8 && !IsAscii(bytes)) {
+    if (utf8 && !IsAscii(bytes) && bytes.find(kBom) == std::string_view::npos) {
         converted = Utf8ToCp932(bytes);
         if (std::count(converted.begin(), converted.end(), '?') ==
             std::count(bytes.begin(), bytes.end(), '?')) {

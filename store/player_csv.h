@@ -5,6 +5,12 @@
 // byte-order mark, which a Japanese spreadsheet opens correctly by double-click, or in
 // Shift-JIS (CP932, as the roster file); a file read is taken as UTF-8 when it begins with the
 // mark or is valid UTF-8, and as Shift-JIS otherwise.
+//
+// A spreadsheet runs a field that begins with "=", "+", "-", "@", a tab or a CR as a formula.
+// Such a field is written after a quote ('), which the spreadsheet shows as text, and so is a
+// field that begins with quotes and then one of those; reading takes exactly one quote off such
+// a field, so that every field comes back as it was written. An ability that reads as an
+// integer ("-5" of a hand-edited line) is written as it is, for the spreadsheet to see a number.
 
 #include <array>
 #include <cstddef>
@@ -41,10 +47,13 @@ std::string CsvRecord(std::span<const std::string> fields);
 // Why a record of a file read cannot become a player.
 enum class CsvProblemKind {
     NoHeader,    // the first line is not the header: nothing is read
+    Utf16,       // the file is UTF-16 text: nothing is read
     FieldCount,  // not six fields (`count`)
     EmptyName,
+    NameTooLong,      // longer than kMaxNameBytes in Shift-JIS
     NameWithEquals,   // a roster line's name ends at its first "="
-    NameNotShiftJis,  // the name holds a character that Shift-JIS cannot hold
+    NameNotShiftJis,  // the name holds a character that Shift-JIS cannot hold, or ends inside one
+    ByteOrderMark,    // field `column` holds a UTF-8 byte-order mark (files joined together)
     UnknownType,      // neither 1-5 nor a type's name
     NotANumber,       // ability `column` (2-5) does not read as an integer
     Negative,         // ability `column` is below 0

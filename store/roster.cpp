@@ -112,6 +112,23 @@ std::string BlankControlCharacters(std::string name) {
     return name;
 }
 
+std::optional<NameProblem> NewNameProblem(std::string_view name) {
+    if (name.empty()) {
+        return NameProblem::Empty;
+    }
+    if (name.size() > kMaxNameBytes) {
+        return NameProblem::TooLong;
+    }
+    if (name.find('=') != std::string_view::npos) {
+        return NameProblem::HoldsEquals;
+    }
+    // The "=" written after the name must end it, not complete a character.
+    if (NameEnd(std::string(name) + '=') != name.size()) {
+        return NameProblem::CutInCharacter;
+    }
+    return std::nullopt;
+}
+
 std::string_view StoredName(std::string_view playerLine) {
     const std::size_t eq = playerLine.rfind('=');
     return eq == std::string_view::npos ? playerLine : playerLine.substr(0, eq);

@@ -55,6 +55,20 @@ void AppendPlayerLine(std::string& out, std::string_view name, int typeIndex, st
 // 0x20 and 0x7F, none of which is part of a double-byte character): each becomes a blank.
 std::string BlankControlCharacters(std::string name);
 
+// Why a name (CP932, its control characters already blanked) cannot be stored: its line would
+// not be listed under it, or it is longer than any real name (a file's mistake, which would
+// only cost memory and time wherever it is shown).
+enum class NameProblem {
+    Empty,
+    TooLong,         // more than kMaxNameBytes
+    HoldsEquals,     // a line's name ends at its first "="
+    CutInCharacter,  // it ends in the first byte of a double-byte character
+};
+inline constexpr std::size_t kMaxNameBytes = 1000;
+
+// The one rule for a new name, whether typed or read from a file; none when it can be stored.
+std::optional<NameProblem> NewNameProblem(std::string_view name);
+
 // The name a line that PlayerLine built was stored under: the text before its last "=" (the
 // type code and the cleaned ability texts never hold one).
 std::string_view StoredName(std::string_view playerLine);

@@ -2,18 +2,24 @@
 // shown rows in the shown order, and a file read that reports its bad rows and asks about
 // stored names before anything changes.
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest/QTest>
+#include <filesystem>
 #include <string>
 
 #include "app/controls.h"
 #include "app/player_list_window.h"
 #include "common/cp932.h"
+#include "common/file_error.h"
 #include "form_fixture.h"
 #include "modal_dialog.h"
+#include "store/own_files.h"
+#include "support/cases.h"
 
 namespace tolvek::testing {
 namespace {
@@ -136,6 +142,90 @@ TEST_F(PlayerCsvTest, ImportedPlayersTakeTheirPlacesInTheSortedFilteredList) {
     list.Filter->clear();
     EXPECT_EQ(list.Model->rowCount(), 6);
     EXPECT_EQ(list.Model->index(1, 0).data().toString(), QStringLiteral("Cid"));
+}
+
+struct OwnFileCase : test_support::NamedCase<OwnFileCase> {
+    const char* target;  // in the program's folder
+    const char* reason;
+    const char* link = nullptr;    // made first, in the folder: a link named so ...
+    const char* linkTo = nullptr;  // ... to this
+    bool hard = false;
+};
+
+class OwnFileExportTest : public PlayerCsvTest,
+                          public ::testing::WithParamInterface<OwnFileCase> {};
+
+// An export never replaces the program's own files, however the path names them: the box says
+// which file it is, and the file stays as it was (or absent).
+TEST_P(OwnFileExportTest, IsRefusedAndTheFileKept) {
+    const OwnFileCase& c = GetParam();
+    PlayerListWindow& list = OpenList();
+    const QDir dir(dir_.path());
+    if (c.link != nullptr) {
+        const std::string from = dir.filePath(QString::fromUtf8(c.link)).toStdString();
+        const std::string to = dir.filePath(QString::fromUtf8(c.linkTo)).toStdString();
+        if (c.hard) {
+            std::filesystem::create_hard_link(to, from);
+        } else {
+            std::filesystem::create_symlink(to, from);
+        }
+    }
+    const QString target = dir.filePath(QString::fromUtf8(c.target));
+    const bool existed = QFileInfo::exists(target);
+    dialogs_->Expect(QStringLiteral("OK"));
+    EXPECT_FALSE(list.WriteCsv(target, CsvEncoding::Utf8WithBom));
+    ASSERT_EQ(dialogs_->Seen().size(), 1u);
+    EXPECT_TRUE(dialogs_->Seen()[0].text.contains(QString::fromUtf8(c.reason)))
+        << dialogs_->Seen()[0].text.toStdString();
+    EXPECT_EQ(QFileInfo::exists(target), existed);
+    EXPECT_EQ(ReadFile(RosterPath()), kRoster);
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadFile(RosterPath()), kRoster) << "every player is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, OwnFileExportTest,
+    ::testing::Values(
+        OwnFileCase{"Roster", "tolvek.txt", kIsADataFile},
+        OwnFileCase{"RosterSpelledAnotherWay", "./tolvek.txt", kIsADataFile},
+        // Not written yet: the same file by its place, not by what exists.
+        OwnFileCase{"SettingsSpelledAnotherWay", "./tolvek.ini", kIsADataFile},
+        OwnFileCase{"LinkToTheRoster", "link.csv", kIsADataFile, "link.csv", "tolvek.txt"},
+        OwnFileCase{"HardLinkToTheRoster", "hard.csv", kIsADataFile, "hard.csv", "tolvek.txt",
+                    true},
+        OwnFileCase{"RosterInAFolderReachedByALink", "here/tolvek.txt", kIsADataFile, "here", "."},
+        OwnFileCase{"Settings", "tolvek.ini", kIsADataFile},
+        OwnFileCase{"Template", "tolvekf.txt", kIsADataFile},
+        OwnFileCase{"Executable", "tolvek", kIsTheProgramItself},
+        OwnFileCase{"Lock", ".tolvek.txt.lock", kIsBesideADataFile},
+        OwnFileCase{"Journal", ".tolvek.txt.journal-1", kIsBesideADataFile},
+        OwnFileCase{"Temporary", ".tolvek.ini.0123456789abcdef.tmp", kIsBesideADataFile},
+        OwnFileCase{"DamagedJournal", "tolvek.txt.damaged-journal-1", kIsBesideADataFile}),
+    test_support::RowName());
+
+TEST_F(PlayerCsvTest, ANameOnlyBeginningLikeADataFileIsWritten) {
+    PlayerListWindow& list = OpenList();
+    for (const char* name : {"tolvek.txt.csv", "tolvek.csv", ".tolvek.csv"}) {
+        const QString target = QDir(dir_.path()).filePath(QString::fromUtf8(name));
+        EXPECT_TRUE(list.WriteCsv(target, CsvEncoding::ShiftJis)) << name;
+        EXPECT_TRUE(QFileInfo::exists(target)) << name;
+    }
+}
+
+// A UTF-16 file is named as such, not as a file without the header.
+TEST_F(PlayerCsvTest, AUtf16FileIsNamedAsSuch) {
+    PlayerListWindow& list = OpenList();
+    const std::string path = CsvPath("utf16.csv");
+    const QString text = QStringLiteral("名前,タイプ,ミ,パ,走,守\r\nCid,1,1,1,1,1\r\n");
+    WriteFile(path, "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.utf16()),
+                                             static_cast<std::size_t>(text.size()) * 2));
+    dialogs_->Expect(QStringLiteral("OK"));
+    ChooseFile(list.ImportButton, path);
+    ASSERT_EQ(dialogs_->Seen().size(), 1u);
+    EXPECT_TRUE(dialogs_->Seen()[0].text.startsWith(
+        QStringLiteral("UTF-16 のファイルは読めません。UTF-8 か Shift-JIS で保存してください")))
+        << dialogs_->Seen()[0].text.toStdString();
+    EXPECT_EQ(form_->RosterList()->Count(), 3u);
 }
 
 TEST_F(PlayerCsvTest, AFileWithoutTheHeaderChangesNothing) {

@@ -190,6 +190,41 @@ TEST_F(RosterTest, StoringIntoAnEmptyRosterKeepsTheSelectorText) {
     EXPECT_EQ(form_->ComboBox1->currentText(), QStringLiteral("選手選択"));
 }
 
+struct RefusedNameCase : test_support::NamedCase<RefusedNameCase> {
+    QString typed;
+    QString why;  // what the box says
+};
+
+class RefusedNameTest : public RosterTest, public ::testing::WithParamInterface<RefusedNameCase> {};
+
+// 計算 refuses a name that a CSV import refuses, for the same reason, before anything is
+// stored; the report is still appended and the name stays in its box to be mended.
+TEST_P(RefusedNameTest, IsNotStoredAndTheBoxSaysWhy) {
+    Open();
+    Type(form_->Edit8, GetParam().typed);
+    dialogs_->Expect(QStringLiteral("OK"));
+    ClickCalculate();
+    ASSERT_EQ(dialogs_->Seen().size(), 1u);
+    EXPECT_TRUE(dialogs_->Seen()[0].text.contains(GetParam().why))
+        << dialogs_->Seen()[0].text.toStdString();
+    EXPECT_EQ(form_->RosterList()->Count(), 3u);
+    EXPECT_EQ(form_->ComboBox1->count(), 3);
+    EXPECT_EQ(form_->Edit8->text(), GetParam().typed);
+    EXPECT_FALSE(MemoText().isEmpty()) << "the report is appended all the same";
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadFile(RosterPath()).find("=1 0 0 0 0"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
+                         ::testing::Values(RefusedNameCase{"EqualsInside", QStringLiteral("a=b"),
+                                                           QStringLiteral("「=」は使えません")},
+                                           RefusedNameCase{"EqualsFirst", QStringLiteral("=EQ(1)"),
+                                                           QStringLiteral("「=」は使えません")},
+                                           RefusedNameCase{"TooLong",
+                                                           QString(1001, QLatin1Char('n')),
+                                                           QStringLiteral("1000 バイトまで")}),
+                         test_support::RowName());
+
 TEST_F(RosterTest, NameWithoutACp932FormIsStoredWithQuestionMarks) {
     Open();
     Type(form_->Edit8, QStringLiteral("Zoë"));

@@ -63,15 +63,18 @@ TEST(SplitCsvTest, RandomRecordsSurviveWritingAndSplitting) {
 }
 
 struct ProblemCase : test_support::NamedCase<ProblemCase> {
-    std::string row;  // UTF-8, after the header
+    std::string row;  // UTF-8 after the header; Shift-JIS bytes in a Shift-JIS file
     CsvProblem problem;
+    bool shiftJis = false;  // the file around the row is Shift-JIS
 };
 
 class CsvProblemTest : public ::testing::TestWithParam<ProblemCase> {};
 
 TEST_P(CsvProblemTest, IsReportedByLineNumberAndNothingOfTheRowIsKept) {
-    const CsvImport read = ReadPlayersCsv(
-        kHeaderUtf8 + "Ok,1,1,1,1,1\r\n" + GetParam().row + "\r\nAlso,2,2,2,2,2\r\n", kTypes);
+    const std::string before = kHeaderUtf8 + "Ok,1,1,1,1,1\r\n";
+    const CsvImport read = ReadPlayersCsv((GetParam().shiftJis ? Utf8ToCp932(before) : before) +
+                                              GetParam().row + "\r\nAlso,2,2,2,2,2\r\n",
+                                          kTypes);
     ASSERT_EQ(read.problems.size(), 1u);
     EXPECT_EQ(read.problems[0], GetParam().problem);
     ASSERT_EQ(read.players.size(), 2u) << "the good rows around it are read";
@@ -92,7 +95,31 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"NotANumber", "A,1,1,ten,1,1", {3, CsvProblemKind::NotANumber, 3, 0}},
         ProblemCase{"FullWidthDigits", "A,1,1,1,1,１", {3, CsvProblemKind::NotANumber, 5, 0}},
         ProblemCase{"Negative", "A,1,-1,1,1,1", {3, CsvProblemKind::Negative, 2, 0}},
-        ProblemCase{"NameTwice", "Ok,2,2,2,2,2", {3, CsvProblemKind::RepeatedName, 0, 2}}),
+        ProblemCase{"NameTwice", "Ok,2,2,2,2,2", {3, CsvProblemKind::RepeatedName, 0, 2}},
+        // A lone first byte would take the "=" after it into its character.
+        ProblemCase{"NameEndsInsideACharacter",
+                    "ab\x83,1,1,1,1,1",
+                    {3, CsvProblemKind::NameNotShiftJis, 0, 0},
+                    true},
+        ProblemCase{"NameTooLong",
+                    std::string(kMaxNameBytes + 1, 'n') + ",1,1,1,1,1",
+                    {3, CsvProblemKind::NameTooLong, 0, 0}},
+        ProblemCase{"NameOfDoubleByteCharactersTooLong",
+                    "\x95\x5C" + std::string(kMaxNameBytes - 1, 'n') + ",1,1,1,1,1",
+                    {3, CsvProblemKind::NameTooLong, 0, 0},
+                    true},
+        // The quote that neutralises a formula is taken off, and what is left is checked.
+        ProblemCase{
+            "QuotedFormulaName", "'=B,1,1,1,1,1", {3, CsvProblemKind::NameWithEquals, 0, 0}},
+        ProblemCase{"QuotedFormulaAbility", "A,1,1,'-1,1,1", {3, CsvProblemKind::Negative, 3, 0}},
+        // Two files joined: the second one's mark begins a row.
+        ProblemCase{"ByteOrderMarkInAName",
+                    "\xEF\xBB\xBF名前,1,1,1,1,1",
+                    {3, CsvProblemKind::ByteOrderMark, 0, 0}},
+        ProblemCase{"ByteOrderMarkInAnAbility",
+                    "表,1,1,1,\xEF\xBB\xBF"
+                    "1,1",
+                    {3, CsvProblemKind::ByteOrderMark, 4, 0}}),
     test_support::RowName());
 
 // Many rows with lone CR line ends (which the reader cannot count ahead): every repeat of a name
@@ -127,6 +154,70 @@ TEST(ReadPlayersCsvTest, WithoutTheHeaderNothingIsRead) {
     ASSERT_EQ(read.problems.size(), 1u);
     EXPECT_EQ(read.problems[0].kind, CsvProblemKind::NoHeader);
 }
+
+TEST(ReadPlayersCsvTest, ANameOfTheLongestLengthIsRead) {
+    const std::string name = "\x95\x5C" + std::string(kMaxNameBytes - 2, 'n');
+    const CsvImport read =
+        ReadPlayersCsv(Utf8ToCp932(kHeaderUtf8) + name + ",1,1,1,1,1\r\n", kTypes);
+    EXPECT_TRUE(read.problems.empty());
+    ASSERT_EQ(read.players.size(), 1u);
+    EXPECT_EQ(read.players[0].name, name);
+}
+
+// Two exports joined into one file: the second header's mark is named with its line, and the
+// rows after it are read.
+TEST(ReadPlayersCsvTest, AByteOrderMarkInsideTheFileIsNamedWithItsLine) {
+    const std::string_view first[] = {"Ann=1 1 1 1 1"};
+    const std::string_view second[] = {"\x95\x5C=2 2 2 2 2"};
+    const CsvImport read = ReadPlayersCsv(PlayersCsv(first, kTypes, CsvEncoding::Utf8WithBom) +
+                                              PlayersCsv(second, kTypes, CsvEncoding::Utf8WithBom),
+                                          kTypes);
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_EQ(read.problems[0], (CsvProblem{3, CsvProblemKind::ByteOrderMark, 0, 0}));
+    ASSERT_EQ(read.players.size(), 2u);
+    EXPECT_EQ(read.players[1].playerLine, second[0]);
+}
+
+// UTF-16 text as little-endian or big-endian code units.
+std::string Utf16Of(std::string_view utf8, bool bigEndian) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;  // no astral characters
+        std::uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+        for (std::size_t k = 1; k < length; ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += length;
+        const char high = static_cast<char>(code >> 8);
+        const char low = static_cast<char>(code & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+struct Utf16Case : test_support::NamedCase<Utf16Case> {
+    bool bigEndian;
+    bool mark;
+};
+
+class Utf16Test : public ::testing::TestWithParam<Utf16Case> {};
+
+TEST_P(Utf16Test, IsNamedAsSuchAndNothingIsRead) {
+    const Utf16Case& c = GetParam();
+    const std::string text = (c.mark ? "\uFEFF" : "") + kHeaderUtf8 + "表,1,1,2,3,4\r\n";
+    const CsvImport read = ReadPlayersCsv(Utf16Of(text, c.bigEndian), kTypes);
+    EXPECT_TRUE(read.players.empty());
+    EXPECT_EQ(read.problems, (std::vector<CsvProblem>{{1, CsvProblemKind::Utf16, 0, 0}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Utf16Test,
+                         ::testing::Values(Utf16Case{"LittleEndianWithMark", false, true},
+                                           Utf16Case{"BigEndianWithMark", true, true},
+                                           Utf16Case{"LittleEndianWithoutMark", false, false},
+                                           Utf16Case{"BigEndianWithoutMark", true, false}),
+                         test_support::RowName());
 
 TEST(ReadPlayersCsvTest, AQuoteLeftOpenIsReportedWhereItOpened) {
     const CsvImport read =
@@ -177,19 +268,69 @@ TEST(IsValidUtf8Test, RejectsOverlongSurrogatesAndCutSequences) {
     EXPECT_FALSE(IsValidUtf8("\x96\xBC\x91\x4F"));  // 名前 in Shift-JIS
 }
 
+struct FormulaCase : test_support::NamedCase<FormulaCase> {
+    std::string stored;    // the name as the roster line holds it
+    std::string exported;  // the name's field in the file
+    std::string imported;  // the name read back: the stored form, control characters blanked
+};
+
+class CsvFormulaTest : public ::testing::TestWithParam<FormulaCase> {};
+
+// A name a spreadsheet would run as a formula is written after a quote, and reading the file
+// back gives the name as it was, byte for byte, in either encoding.
+TEST_P(CsvFormulaTest, IsNeutralisedOnExportAndRestoredOnImport) {
+    const FormulaCase& c = GetParam();
+    const std::string line = c.stored + "=1 1 2 3 4";
+    const std::string_view lines[] = {line};
+    EXPECT_EQ(PlayersCsv(lines, kTypes, CsvEncoding::ShiftJis),
+              Utf8ToCp932(kHeaderUtf8) + c.exported + ",Ave,1,2,3,4\r\n");
+    for (const CsvEncoding encoding : {CsvEncoding::Utf8WithBom, CsvEncoding::ShiftJis}) {
+        const CsvImport read = ReadPlayersCsv(PlayersCsv(lines, kTypes, encoding), kTypes);
+        ASSERT_TRUE(read.problems.empty());
+        ASSERT_EQ(read.players.size(), 1u);
+        EXPECT_EQ(read.players[0].name, c.imported);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CsvFormulaTest,
+    ::testing::Values(FormulaCase{"Plain", "Ann", "Ann", "Ann"},
+                      FormulaCase{"Plus", "+1", "'+1", "+1"},
+                      FormulaCase{"Minus", "-1", "'-1", "-1"}, FormulaCase{"At", "@a", "'@a", "@a"},
+                      FormulaCase{"Tab", "\tb", "'\tb", " b"},
+                      FormulaCase{"QuoteBeforeNothingToHide", "'a", "'a", "'a"},
+                      FormulaCase{"QuoteAlone", "'", "'", "'"},
+                      FormulaCase{"QuotedMinus", "'-x", "''-x", "'-x"},
+                      FormulaCase{"TwoQuotesBeforePlus", "''+y", "'''+y", "''+y"},
+                      FormulaCase{"MinusInside", "a-1", "a-1", "a-1"},
+                      FormulaCase{"QuotedWithComma", "-a,b", "\"'-a,b\"", "-a,b"}),
+    test_support::RowName());
+
+// Of a hand-edited line, a type or ability a spreadsheet would run is neutralised too; an
+// ability that reads as an integer stays a number.
+TEST(PlayersCsvTest, FormulaLikeFieldsOfAHandEditedLineAreNeutralisedButNumbersAreNot) {
+    const std::string_view lines[] = {"H=@t -5 =1+2 +3 @x"};
+    EXPECT_EQ(PlayersCsv(lines, kTypes, CsvEncoding::ShiftJis),
+              Utf8ToCp932(kHeaderUtf8) + "H,'@t,-5,'=1+2,+3,'@x\r\n");
+}
+
 // Export then import of the same rows gives the same lines: names with a second byte of "\"
-// (ソ, 表), commas, quotes and blanks, every type, numbers of every size.
+// (ソ, 表), commas, quotes and blanks, names that begin as formulas, every type, numbers of
+// every size.
 TEST(CsvRoundTripTest, ExportThenImportGivesTheSameLinesInEitherEncoding) {
-    const std::string alphabet[] = {"a",        "Z",        " ",        ",",  "\"",
-                                    "\x83\x5C", "\x95\x5C", "\x82\xA0", "\\", "'"};
+    const std::string alphabet[] = {"a",        "Z",  " ", ",", "\"", "\x83\x5C", "\x95\x5C",
+                                    "\x82\xA0", "\\", "'", "+", "-",  "@"};
     std::mt19937 random(5);
     for (int round = 0; round < 200; ++round) {
         std::vector<std::string> lines;
         for (int n = 1 + static_cast<int>(random() % 8); n > 0; --n) {
-            std::string name = "p" + std::to_string(lines.size());  // distinct names
+            // Any of the pieces may begin the name (formula characters and quotes included);
+            // "p" and the number, which no piece holds, keep the names distinct.
+            std::string name;
             for (int k = static_cast<int>(random() % 6); k > 0; --k) {
                 name += alphabet[random() % std::size(alphabet)];
             }
+            name += "p" + std::to_string(lines.size());
             const auto number = [&random] {
                 return std::to_string(random() % 3 == 0 ? random() % 2147483648u : random() % 300);
             };
