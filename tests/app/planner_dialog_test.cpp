@@ -147,6 +147,30 @@ TEST_F(PlannerDialogTest, TargetsAlreadyReachedNeedNoCounts) {
     ExpectCounts("0", "0", "0");
 }
 
+// A pitcher 30 below the top of ミ: 守 alone as the target gives a plan (10 fielding counts lift
+// ミ exactly to the top), and a 守 limit of 0 then blocks every plan, which the answer blames.
+TEST_F(PlannerDialogTest, OnlyTheDefenseTargetGivesAPlanAndItsLimitIsBlamed) {
+    Open();
+    form_->RadioGroup1->SetItemIndex(4);
+    Type(form_->Edit4, QStringLiteral("2147483617"));
+    FromMenu([](PlannerDialog& d) {
+        TypeTargets(d, {QString(), QString(), QString(), QStringLiteral("70")});
+        EXPECT_TRUE(d.Result->text().startsWith(QStringLiteral("打 0, 走 0, 守 10 (合計 10)")))
+            << d.Result->text().toStdString();
+        EXPECT_TRUE(d.Result->text().contains(QStringLiteral("ミ 2147483647")));
+        EXPECT_TRUE(d.Apply->isEnabled());
+        QTest::keyClicks(d.Limits[2], QStringLiteral("0"));
+        EXPECT_TRUE(
+            d.Result->text().contains(QStringLiteral("上限の範囲の回数では目標に届きません")))
+            << d.Result->text().toStdString();
+        EXPECT_FALSE(d.Apply->isEnabled());
+        QTest::keyClick(d.Limits[2], Qt::Key_Backspace);
+        ASSERT_TRUE(d.Apply->isEnabled());
+        QTest::mouseClick(d.Apply, Qt::LeftButton);
+    });
+    ExpectCounts("0", "0", "10");
+}
+
 struct NoAnswerCase : test_support::NamedCase<NoAnswerCase> {
     QStringList targets;
     QStringList limits;

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QTableView>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <string>
 
 #include "app/controls.h"
@@ -127,6 +128,49 @@ TEST_F(PlayerListTest, TheFilterNarrowsAsTypedIncludingInputMethodText) {
     // A character no name can hold finds nothing, rather than every name holding "?".
     list.Filter->setText(QStringLiteral("\U0001F600"));
     EXPECT_EQ(list.Model->rowCount(), 0);
+}
+
+// Backspace widens the filter again: names that hold the shorter part come back, not only the
+// rows the longer part kept.
+TEST_F(PlayerListTest, BackspaceToAShorterPartBringsBackTheNamesHoldingIt) {
+    WriteFile(RosterPath(), kRoster + "Al=1 1 1 1 1\r\n");
+    Open();
+    PlayerListWindow& list = OpenList();
+    QTest::keyClicks(list.Filter, QStringLiteral("An"));
+    EXPECT_EQ(Column(0), (QStringList{"Ann", "Ann"}));
+    QTest::keyClick(list.Filter, Qt::Key_Backspace);
+    EXPECT_EQ(list.Filter->text(), QStringLiteral("A"));
+    EXPECT_EQ(Column(0), (QStringList{"Ann", "Ann", "Al"}));
+}
+
+TEST_F(PlayerListTest, AStoredPlayerTheFilterDoesNotKeepAddsNoRow) {
+    PlayerListWindow& list = OpenList();
+    QTest::keyClicks(list.Filter, QStringLiteral("A"));
+    Type(form_->Edit8, QStringLiteral("Dan"));
+    ClickCalculate();
+    ASSERT_TRUE(form_->RosterList()->Find("Dan"));
+    EXPECT_EQ(Column(0), (QStringList{"Ann", "Ann"}));
+    Type(form_->Edit8, QStringLiteral("Ava"));
+    ClickCalculate();
+    EXPECT_EQ(Column(0), (QStringList{"Ann", "Ann", "Ava"}));
+}
+
+// Sorting moves the rows; the selection and the current row move with their players.
+TEST_F(PlayerListTest, SortingKeepsTheSelectionOnTheSamePlayers) {
+    PlayerListWindow& list = OpenList();
+    QTableView* table = list.Table;
+    GoToRow(1);                                                   // Bob
+    table->selectionModel()->select(table->model()->index(2, 0),  // and Cid
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ClickHead(2);  // ミ: Bob 9, Ann 40, Ann 100, Cid x
+    ASSERT_EQ(Column(0), (QStringList{"Bob", "Ann", "Ann", "Cid"}));
+    EXPECT_EQ(table->currentIndex().row(), 0);
+    QList<int> rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
+        rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (QList<int>{0, 3}));
 }
 
 TEST_F(PlayerListTest, EnterRecallsTheRowsOwnLineEvenWhenAnEarlierLineHasItsName) {

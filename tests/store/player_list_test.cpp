@@ -174,8 +174,8 @@ TEST(PlayerOrderTest, PositionOfAgreesWithTheSortForRandomLines) {
 
 TEST(PlayerOrderTest, SortAgreesWithTheCellsForNamesSharingLongBeginnings) {
     // Names around fifteen bytes, most sharing their beginnings, some a beginning of another
-    // and some with a zero byte, for every column and both ways: the sort must put them in the
-    // order of their cells, with equal cells in file order.
+    // and some with a zero byte, in lines of every form, for every column and both ways: the
+    // sort must put them in the order of their cells, with equal cells in file order.
     std::mt19937 random(11);
     const std::string pieces[] = {"a", "b", "\x83\x5C", std::string(1, '\0'), "1234567"};
     TStringList list;
@@ -191,8 +191,13 @@ TEST(PlayerOrderTest, SortAgreesWithTheCellsForNamesSharingLongBeginnings) {
             return random() % 8 == 0 ? "x" + std::to_string(random() % 3)
                                      : std::to_string(static_cast<int>(random() % 60) - 5);
         };
-        list.Add(name + "=" + std::to_string(random() % 6) + " " + field() + " " + field() + " " +
-                 field() + " " + field());
+        // Hand-edited lines as well: a double blank (read as one) and short lines (the last
+        // field taken as the defense, the middle ones empty).
+        std::string line = name + "=" + std::to_string(random() % 6);
+        for (std::size_t n = random() % 5 == 0 ? random() % 4 : 4; n > 0; --n) {
+            line += (random() % 6 == 0 ? "  " : " ") + field();
+        }
+        list.Add(line);
     }
     Roster roster;
     roster.Assign(list);
