@@ -96,11 +96,11 @@ void Paste(QWidget* box, const QString& text) {
 
 TEST_F(ControlCharacterTest, AMultiLinePasteIntoTheNameBoxStoresOneLine) {
     TForm1& form = Open();
-    Paste(form.Edit8, QStringLiteral("Inj\r\nEvil=5 999 999 999 999\r\nX\x01\x7F"));
+    Paste(form.Edit8, QStringLiteral("Inj\r\nEvil 5 999 999 999 999\r\nX\x01\x7F"));
     ASSERT_TRUE(TextOf(form.Edit8).find('\n') != std::string::npos)
         << "the box holds the pasted line breaks";
     ClickCalculate();
-    const QString stored = QStringLiteral("Inj  Evil=5 999 999 999 999  X  ");
+    const QString stored = QStringLiteral("Inj  Evil 5 999 999 999 999  X  ");
     EXPECT_TRUE(MemoText().startsWith(stored + QStringLiteral(" アベレージヒッター\r\n")))
         << "the report shows the name as stored";
     ASSERT_TRUE(Close());
@@ -109,6 +109,22 @@ TEST_F(ControlCharacterTest, AMultiLinePasteIntoTheNameBoxStoresOneLine) {
 
     TForm1& again = Open();
     EXPECT_EQ(again.ComboBox1->count(), 4) << "one stored player, not three";
+}
+
+// A pasted player line of its own holds "=", which no name may hold: nothing is stored, and the
+// report still names what was pasted, on one line.
+TEST_F(ControlCharacterTest, AMultiLinePasteHoldingAPlayerLineStoresNothing) {
+    TForm1& form = Open();
+    Paste(form.Edit8, QStringLiteral("Inj\r\nEvil=5 999 999 999 999\r\nX\x01\x7F"));
+    dialogs_->Expect(QStringLiteral("OK"));
+    ClickCalculate();
+    EXPECT_TRUE(MemoText().startsWith(
+        QStringLiteral("Inj  Evil=5 999 999 999 999  X   アベレージヒッター\r\n")))
+        << MemoText().toStdString();
+    ASSERT_TRUE(Close());
+    TForm1& again = Open();
+    EXPECT_EQ(again.ComboBox1->count(), 3) << "no player stored";
+    EXPECT_FALSE(again.RosterList()->Find("Evil"));
 }
 
 TEST_F(ControlCharacterTest, TheSelectorsTextInTheReportHasNoLineBreak) {
