@@ -61,6 +61,32 @@ private:
     std::optional<QByteArray> old_;
 };
 
+// Takes the user's write permission on a folder away for one test, and gives it back.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(QString folder)
+        : folder_(std::move(folder)), old_(QFile::permissions(folder_)) {
+        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    ~ReadOnlyFolder() { QFile::setPermissions(folder_, old_); }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    // False for a user whom permissions do not hold back (root).
+    bool Enforced() const {
+        QFile probe(folder_ + QStringLiteral("/probe"));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QString folder_;
+    QFileDevice::Permissions old_;
+};
+
 class DataFolderCommandTest : public FormTest {
 protected:
     void SetUp() override {
@@ -104,16 +130,8 @@ TEST_F(InstalledProgramTest, SavesIntoTheUsersDataFolderAndNothingBesideTheProgr
     ASSERT_TRUE(home.isValid());
     const ScopedEnvironment homeVariable("HOME", home.path().toLocal8Bit());
     const ScopedEnvironment xdg("XDG_DATA_HOME", std::nullopt);
-    const QFileDevice::Permissions old = QFile::permissions(dir_.path());
-    QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    struct Restore {
-        QString folder;
-        QFileDevice::Permissions old;
-        ~Restore() { QFile::setPermissions(folder, old); }
-    } restore{dir_.path(), old};
-    QFile probe(dir_.filePath("probe"));
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.remove();
+    const ReadOnlyFolder readOnly(dir_.path());
+    if (!readOnly.Enforced()) {
         GTEST_SKIP() << "permissions are not enforced for this user";
     }
     const QString data = home.filePath(QStringLiteral(".local/share/tolvek"));
@@ -147,16 +165,8 @@ TEST_F(ReadOnlyProgramFolderTest, ATemplateAloneKeepsTheFilesBesideTheProgram) {
     const ScopedEnvironment xdg("XDG_DATA_HOME", std::nullopt);
     const std::string templ = "only the template [name]\r\n";
     WriteFile(TemplatePath(), templ);
-    const QFileDevice::Permissions old = QFile::permissions(dir_.path());
-    QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    struct Restore {
-        QString folder;
-        QFileDevice::Permissions old;
-        ~Restore() { QFile::setPermissions(folder, old); }
-    } restore{dir_.path(), old};
-    QFile probe(dir_.filePath("probe"));
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.remove();
+    const ReadOnlyFolder readOnly(dir_.path());
+    if (!readOnly.Enforced()) {
         GTEST_SKIP() << "permissions are not enforced for this user";
     }
 
@@ -187,19 +197,15 @@ public:
             EXPECT_NE(::mkdtemp(name), nullptr) << "cannot make a folder in /opt";
             path_ = QString::fromLocal8Bit(name);
             ::chmod(name, 0755);
-            inOpt_ = true;
         } else {
             path_ = own_.path();
-            QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            readOnly_.emplace(path_);
         }
     }
     ~InstalledFolder() {
-        if (inOpt_) {
+        if (!readOnly_) {
             std::error_code ignored;
             std::filesystem::remove_all(path_.toStdString(), ignored);
-        } else {
-            QFile::setPermissions(
-                path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
     }
     InstalledFolder(const InstalledFolder&) = delete;
@@ -211,7 +217,7 @@ public:
 private:
     QTemporaryDir own_;
     QString path_;
-    bool inOpt_ = false;
+    std::optional<ReadOnlyFolder> readOnly_;
 };
 
 // The user's data folder exists already, but someone else could read or replace what is kept

@@ -291,20 +291,38 @@ TEST_P(DataFolderSafetyTest, OwnFolderClosedToOthersUnderFoldersNoOneElseCanChan
     EXPECT_EQ(reason, c.reason);
 }
 
-std::vector<FolderOwnership> UnderHome(FolderOwnership folder) {
-    return {std::move(folder),
-            {"/home/u/.local/share", kUser, 0755},
+// A chain from the folder given first up to the root: `below` on top of the folders `above`.
+std::vector<FolderOwnership> On(std::vector<FolderOwnership> below,
+                                const std::vector<FolderOwnership>& above) {
+    below.insert(below.end(), above.begin(), above.end());
+    return below;
+}
+
+// The user's ~/.local/share (of the given owner and mode) and the folders above it.
+std::vector<FolderOwnership> Share(std::uint32_t owner, std::uint32_t mode) {
+    return {{"/home/u/.local/share", owner, mode},
             {"/home/u/.local", kUser, 0700},
             {"/home/u", kUser, 0750},
             {"/home", kRootId, 0755},
             {"/", kRootId, 0755}};
 }
 
-std::vector<FolderOwnership> UnderTmp(FolderOwnership folder, FolderOwnership parent) {
-    return {std::move(folder), std::move(parent), {"/tmp", kRootId, 01777}, {"/", kRootId, 0755}};
+std::vector<FolderOwnership> UnderHome(FolderOwnership folder) {
+    return On({std::move(folder)}, Share(kUser, 0755));
+}
+
+const std::vector<FolderOwnership> kTmp = {{"/tmp", kRootId, 01777}, {"/", kRootId, 0755}};
+
+// The data folder, yours, in a folder /srv/g of root's with the given mode.
+std::vector<FolderOwnership> InSrvGroupFolder(std::uint32_t mode) {
+    return {{"/srv/g/tolvek", kUser, 0700},
+            {"/srv/g", kRootId, mode},
+            {"/srv", kRootId, 0755},
+            {"/", kRootId, 0755}};
 }
 
 constexpr const char* kData = "/home/u/.local/share/tolvek";
+constexpr const char* kOwnTolvekInTmp = "/tmp/x/tolvek";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataFolderSafetyTest,
@@ -328,85 +346,39 @@ INSTANTIATE_TEST_SUITE_P(
                    "ほかのユーザー (ID 1001) のフォルダーです"},
         SafetyCase{"roots_folder_for_a_user", UnderHome({kData, kRootId, 0755}), true, kUser,
                    "ほかのユーザー (ID 0) のフォルダーです"},
-        SafetyCase{"root_in_its_own_folder",
-                   {{"/root/.local/share/tolvek", kRootId, 0700},
-                    {"/root/.local/share", kRootId, 0755},
-                    {"/root/.local", kRootId, 0755},
-                    {"/root", kRootId, 0700},
-                    {"/", kRootId, 0755}},
-                   true,
-                   kRootId,
-                   std::nullopt},
+        SafetyCase{
+            "root_in_its_own_folder",
+            On({{"/root/tolvek", kRootId, 0700}, {"/root", kRootId, 0700}}, {{"/", kRootId, 0755}}),
+            true, kRootId, std::nullopt},
         SafetyCase{"root_in_a_users_folder", UnderHome({kData, kUser, 0700}), true, kRootId,
                    "ほかのユーザー (ID 1000) のフォルダーです"},
         SafetyCase{"own_under_sticky_tmp",
-                   UnderTmp({"/tmp/x/tolvek", kUser, 0700}, {"/tmp/x", kUser, 0700}), true, kUser,
+                   On({{kOwnTolvekInTmp, kUser, 0700}, {"/tmp/x", kUser, 0700}}, kTmp), true, kUser,
                    std::nullopt},
         SafetyCase{"own_under_another_users_folder_in_tmp",
-                   UnderTmp({"/tmp/x/tolvek", kUser, 0700}, {"/tmp/x", kOther, 0755}), true, kUser,
-                   "上位のフォルダー /tmp/x はほかのユーザー (ID 1001) のものです"},
+                   On({{kOwnTolvekInTmp, kUser, 0700}, {"/tmp/x", kOther, 0755}}, kTmp), true,
+                   kUser, "上位のフォルダー /tmp/x はほかのユーザー (ID 1001) のものです"},
         SafetyCase{"own_under_world_writable_parent",
-                   UnderTmp({"/tmp/x/tolvek", kUser, 0700}, {"/tmp/x", kUser, 0777}), true, kUser,
+                   On({{kOwnTolvekInTmp, kUser, 0700}, {"/tmp/x", kUser, 0777}}, kTmp), true, kUser,
                    "上位のフォルダー /tmp/x はほかのユーザーも書き込めます (アクセス権 0777)"},
-        SafetyCase{"own_under_group_writable_roots_folder",
-                   {{"/srv/g/tolvek", kUser, 0700},
-                    {"/srv/g", kRootId, 02775},
-                    {"/srv", kRootId, 0755},
-                    {"/", kRootId, 0755}},
-                   true,
-                   kUser,
+        SafetyCase{"own_under_group_writable_roots_folder", InSrvGroupFolder(02775), true, kUser,
                    "上位のフォルダー /srv/g はほかのユーザーも書き込めます (アクセス権 2775)"},
-        SafetyCase{"own_under_sticky_group_folder",
-                   {{"/srv/g/tolvek", kUser, 0700},
-                    {"/srv/g", kRootId, 03775},
-                    {"/srv", kRootId, 0755},
-                    {"/", kRootId, 0755}},
-                   true,
-                   kUser,
+        SafetyCase{"own_under_sticky_group_folder", InSrvGroupFolder(03775), true, kUser,
                    std::nullopt},
         SafetyCase{"own_far_below_a_world_writable_root",
-                   {{"/a/b/tolvek", kUser, 0700},
-                    {"/a/b", kUser, 0700},
-                    {"/a", kUser, 0700},
-                    {"/", kRootId, 0777}},
+                   {{"/a/tolvek", kUser, 0700}, {"/a", kUser, 0700}, {"/", kRootId, 0777}},
                    true,
                    kUser,
                    "上位のフォルダー / はほかのユーザーも書き込めます (アクセス権 0777)"},
         // Not there yet: the chain starts at the nearest folder above it, which the folder
         // will be created in.
-        SafetyCase{"missing_under_own_share",
-                   {{"/home/u/.local/share", kUser, 0755},
-                    {"/home/u/.local", kUser, 0700},
-                    {"/home/u", kUser, 0750},
-                    {"/home", kRootId, 0755},
-                    {"/", kRootId, 0755}},
-                   false,
-                   kUser,
-                   std::nullopt},
-        SafetyCase{"missing_directly_in_sticky_tmp",
-                   {{"/tmp", kRootId, 01777}, {"/", kRootId, 0755}},
-                   false,
-                   kUser,
-                   std::nullopt},
-        SafetyCase{"missing_under_a_share_open_to_all",
-                   {{"/home/u/.local/share", kUser, 0777},
-                    {"/home/u/.local", kUser, 0700},
-                    {"/home/u", kUser, 0750},
-                    {"/home", kRootId, 0755},
-                    {"/", kRootId, 0755}},
-                   false,
-                   kUser,
+        SafetyCase{"missing_under_own_share", Share(kUser, 0755), false, kUser, std::nullopt},
+        SafetyCase{"missing_directly_in_sticky_tmp", kTmp, false, kUser, std::nullopt},
+        SafetyCase{"missing_under_a_share_open_to_all", Share(kUser, 0777), false, kUser,
                    "上位のフォルダー /home/u/.local/share はほかのユーザーも書き込めます "
                    "(アクセス権 0777)"},
-        SafetyCase{"missing_under_another_users_share",
-                   {{"/home/v/.local/share", kOther, 0755},
-                    {"/home/v/.local", kOther, 0755},
-                    {"/home/v", kOther, 0755},
-                    {"/home", kRootId, 0755},
-                    {"/", kRootId, 0755}},
-                   false,
-                   kUser,
-                   "上位のフォルダー /home/v/.local/share はほかのユーザー (ID 1001) のものです"}),
+        SafetyCase{"missing_under_another_users_share", Share(kOther, 0755), false, kUser,
+                   "上位のフォルダー /home/u/.local/share はほかのユーザー (ID 1001) のものです"}),
     test_support::RowName());
 
 #ifndef _WIN32
