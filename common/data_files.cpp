@@ -9,6 +9,8 @@
 #include "common/file_io.h"
 
 #ifndef _WIN32
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -93,6 +95,7 @@ std::optional<std::string> Environment(const char* name) {
 
 // Permission bits as POSIX defines them.
 constexpr std::uint32_t kGroupOrOtherWrite = 0022;
+constexpr std::uint32_t kOtherWrite = 0002;
 constexpr std::uint32_t kSticky = 01000;
 constexpr std::uint32_t kRoot = 0;
 
@@ -117,7 +120,8 @@ std::optional<std::string> FolderAboveReason(const FolderOwnership& folder, std:
         return "上位のフォルダー " + folder.path + " はほかのユーザー (ID " +
                std::to_string(folder.owner) + ") のものです";
     }
-    if ((folder.mode & kGroupOrOtherWrite) != 0 && (folder.mode & kSticky) == 0) {
+    const std::uint32_t othersWrite = folder.groupIsUsersOwn ? kOtherWrite : kGroupOrOtherWrite;
+    if ((folder.mode & othersWrite) != 0 && (folder.mode & kSticky) == 0) {
         return "上位のフォルダー " + folder.path + " はほかのユーザーも書き込めます (アクセス権 " +
                Octal(folder.mode) + ")";
     }
@@ -125,9 +129,31 @@ std::optional<std::string> FolderAboveReason(const FolderOwnership& folder, std:
 }
 
 #ifndef _WIN32
+// The running user's private group (see FolderOwnership::groupIsUsersOwn); none when the user
+// has none.
+std::optional<gid_t> PrivateGroupOf(uid_t user) {
+    const passwd* account = ::getpwuid(user);
+    if (account == nullptr) {
+        return std::nullopt;
+    }
+    const std::string name = account->pw_name;
+    const gid_t gid = account->pw_gid;
+    const group* entry = ::getgrgid(gid);
+    if (entry == nullptr || name != entry->gr_name) {
+        return std::nullopt;
+    }
+    for (char* const* member = entry->gr_mem; *member != nullptr; ++member) {
+        if (name != *member) {
+            return std::nullopt;
+        }
+    }
+    return gid;
+}
+
 // The folder (or, when it does not exist, the nearest existing folder above it) and each folder
 // above it, links resolved; empty when even that cannot be found or read.
-std::vector<FolderOwnership> ChainOf(std::filesystem::path folder, bool& exists) {
+std::vector<FolderOwnership> ChainOf(std::filesystem::path folder, bool& exists,
+                                     std::optional<gid_t> privateGroup) {
     namespace fs = std::filesystem;
     std::error_code error;
     exists = fs::exists(folder, error);
@@ -145,7 +171,8 @@ std::vector<FolderOwnership> ChainOf(std::filesystem::path folder, bool& exists)
             return {};
         }
         chain.push_back({real.string(), static_cast<std::uint32_t>(info.st_uid),
-                         static_cast<std::uint32_t>(info.st_mode & 07777)});
+                         static_cast<std::uint32_t>(info.st_mode & 07777),
+                         privateGroup == info.st_gid});
         if (!real.has_relative_path()) {
             return chain;
         }
@@ -184,12 +211,14 @@ std::optional<FileError> DataFolderRefusal(const std::string& folder) {
     return std::nullopt;
 #else
     bool exists = false;
-    const std::vector<FolderOwnership> chain = ChainOf(NativePath(folder), exists);
+    const uid_t user = ::geteuid();
+    const std::vector<FolderOwnership> chain =
+        ChainOf(NativePath(folder), exists, PrivateGroupOf(user));
     if (chain.empty()) {
         return std::nullopt;  // nothing there to check: creating the folder reports why
     }
     if (std::optional<std::string> reason =
-            UnsafeFolderReason(chain, exists, static_cast<std::uint32_t>(::geteuid()))) {
+            UnsafeFolderReason(chain, exists, static_cast<std::uint32_t>(user))) {
         return FileError(FileError::Kind::DataFolder, folder, std::move(*reason));
     }
     return std::nullopt;

@@ -86,6 +86,9 @@ struct FolderOwnership {
     std::string path;
     std::uint32_t owner = 0;  // the owning user's id
     std::uint32_t mode = 0;   // the permission bits, with the sticky bit (07777)
+    // Its group is the running user's own: the user's primary group, named after the user, with
+    // no other member (the private group many systems give each user, often with umask 002).
+    bool groupIsUsersOwn = false;
 };
 
 // Why data may not be kept in a folder; none when they may. `chain` is the folder itself, then
@@ -95,7 +98,8 @@ struct FolderOwnership {
 // The folder must be the user's own, and no one else may write in it: another user could
 // otherwise read and replace the roster, or plant files beside it. A folder above it must be the
 // user's or root's, and if others may write in it, sticky (as /tmp is), so that no one else can
-// rename the data folder away and put one of their own in its place.
+// rename the data folder away and put one of their own in its place; the user's own group
+// writing there is the user alone.
 std::optional<std::string> UnsafeFolderReason(std::span<const FolderOwnership> chain, bool exists,
                                               std::uint32_t user);
 

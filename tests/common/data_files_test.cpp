@@ -13,6 +13,8 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -299,8 +301,9 @@ std::vector<FolderOwnership> On(std::vector<FolderOwnership> below,
 }
 
 // The user's ~/.local/share (of the given owner and mode) and the folders above it.
-std::vector<FolderOwnership> Share(std::uint32_t owner, std::uint32_t mode) {
-    return {{"/home/u/.local/share", owner, mode},
+std::vector<FolderOwnership> Share(std::uint32_t owner, std::uint32_t mode,
+                                   bool usersOwnGroup = false) {
+    return {{"/home/u/.local/share", owner, mode, usersOwnGroup},
             {"/home/u/.local", kUser, 0700},
             {"/home/u", kUser, 0750},
             {"/home", kRootId, 0755},
@@ -370,6 +373,21 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    kUser,
                    "上位のフォルダー / はほかのユーザーも書き込めます (アクセス権 0777)"},
+        // Where each user has a group of their own (umask 002), the user's group writing in a
+        // folder above is the user alone; in the data folder itself it is refused all the same.
+        SafetyCase{"own_under_a_share_the_users_own_group_may_write",
+                   On({{kData, kUser, 0700}}, Share(kUser, 0775, true)), true, kUser, std::nullopt},
+        SafetyCase{"users_own_group_does_not_excuse_others",
+                   On({{kData, kUser, 0700}}, Share(kUser, 0777, true)), true, kUser,
+                   "上位のフォルダー /home/u/.local/share はほかのユーザーも書き込めます "
+                   "(アクセス権 0777)"},
+        SafetyCase{"own_folder_the_users_own_group_may_write",
+                   On({{kData, kUser, 0770, true}}, Share(kUser, 0755)), true, kUser,
+                   "ほかのユーザーも書き込めるフォルダーです (アクセス権 0770)"},
+        SafetyCase{"own_under_a_share_another_group_may_write",
+                   On({{kData, kUser, 0700}}, Share(kUser, 0775)), true, kUser,
+                   "上位のフォルダー /home/u/.local/share はほかのユーザーも書き込めます "
+                   "(アクセス権 0775)"},
         // Not there yet: the chain starts at the nearest folder above it, which the folder
         // will be created in.
         SafetyCase{"missing_under_own_share", Share(kUser, 0755), false, kUser, std::nullopt},
@@ -421,6 +439,28 @@ TEST_F(DataFolderRefusalTest, FollowsALinkToTheFolderItNames) {
     const std::string link = dir_.File("link");
     ASSERT_EQ(::symlink(open.c_str(), link.c_str()), 0);
     EXPECT_TRUE(DataFolderRefusal(link).has_value());
+}
+
+TEST_F(DataFolderRefusalTest, TheUsersOwnGroupMayWriteAFolderAboveItAndNoOtherGroupMay) {
+    const passwd* account = ::getpwuid(::geteuid());
+    const group* own = account ? ::getgrgid(account->pw_gid) : nullptr;
+    if (own == nullptr || std::string(own->gr_name) != account->pw_name ||
+        ::getegid() != own->gr_gid) {
+        GTEST_SKIP() << "this user has no group of their own";
+    }
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0700), 0);
+    const std::string shared = Folder("shared", 0775);
+    ASSERT_EQ(::mkdir((shared + "/tolvek").c_str(), 0700), 0);
+    const std::optional<FileError> allowed = DataFolderRefusal(shared + "/tolvek");
+    EXPECT_FALSE(allowed.has_value()) << allowed->Report();
+    if (::geteuid() != 0) {
+        return;  // only root may give the folder to another group
+    }
+    ASSERT_EQ(::chown(shared.c_str(), static_cast<uid_t>(-1), 65534), 0);
+    const std::optional<FileError> refusal = DataFolderRefusal(shared + "/tolvek");
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->reason(), "上位のフォルダー " + std::filesystem::canonical(shared).string() +
+                                     " はほかのユーザーも書き込めます (アクセス権 0775)");
 }
 
 TEST(IsInProgramsFolderTest, ResolvesLinksBeforeComparing) {
