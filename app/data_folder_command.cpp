@@ -1,6 +1,7 @@
 // The menu-bar command that shows where the data files are: it opens their folder in the
 // system's file manager. Before the first save of an installed program the folder does not
-// exist yet; the command then says where it will be, and creates nothing.
+// exist yet; the command then says where it will be, and creates nothing. A refused folder is
+// not opened: the command says again why it is not used.
 
 #include <QAction>
 #include <QDesktopServices>
@@ -23,6 +24,10 @@ void TForm1::DataFolderD1Click() {
     if (!files_.HasFiles()) {
         ShowNotice(this,
                    QStringLiteral("実行ファイルの場所がわからないため、データは保存されません。"));
+        return;
+    }
+    if (Files().refusal) {
+        ShowErrorReport(this, QString::fromUtf8(Files().refusal->Report()));
         return;
     }
     const QString folder = QString::fromUtf8(Files().folder);

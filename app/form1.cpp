@@ -306,6 +306,10 @@ void TForm1::CheckDataFiles() {
                                   .arg(QString::fromUtf8(whyNoExecutable_)));
         return;
     }
+    if (Files().refusal) {
+        // Said once here; nothing is read from the folder, and each save says it again.
+        ReportFailure(*Files().refusal);
+    }
     for (const DataFile file : {DataFile::Roster, DataFile::Settings, DataFile::Template}) {
         if (const std::optional<FileError> error = files_.Check(file)) {
             ReportFailure(*error);

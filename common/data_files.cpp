@@ -1,10 +1,19 @@
 #include "common/data_files.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "common/file_io.h"
+
+#ifndef _WIN32
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tolvek {
 
@@ -84,7 +93,137 @@ std::optional<std::string> Environment(const char* name) {
 #endif
 }
 
+// Permission bits as POSIX defines them.
+constexpr std::uint32_t kGroupOrOtherWrite = 0022;
+constexpr std::uint32_t kOtherWrite = 0002;
+constexpr std::uint32_t kSticky = 01000;
+constexpr std::uint32_t kRoot = 0;
+
+std::string Octal(std::uint32_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+std::optional<std::string> DataFolderReason(const FolderOwnership& folder, std::uint32_t user) {
+    if (folder.owner != user) {
+        return "ほかのユーザー (ID " + std::to_string(folder.owner) + ") のフォルダーです";
+    }
+    if ((folder.mode & kGroupOrOtherWrite) != 0) {
+        return "ほかのユーザーも書き込めるフォルダーです (アクセス権 " + Octal(folder.mode) + ")";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> FolderAboveReason(const FolderOwnership& folder, std::uint32_t user) {
+    if (folder.owner != user && folder.owner != kRoot) {
+        return "上位のフォルダー " + folder.path + " はほかのユーザー (ID " +
+               std::to_string(folder.owner) + ") のものです";
+    }
+    const std::uint32_t othersWrite = folder.groupIsUsersOwn ? kOtherWrite : kGroupOrOtherWrite;
+    if ((folder.mode & othersWrite) != 0 && (folder.mode & kSticky) == 0) {
+        return "上位のフォルダー " + folder.path + " はほかのユーザーも書き込めます (アクセス権 " +
+               Octal(folder.mode) + ")";
+    }
+    return std::nullopt;
+}
+
+#ifndef _WIN32
+// The running user's private group (see FolderOwnership::groupIsUsersOwn); none when the user
+// has none.
+std::optional<gid_t> PrivateGroupOf(uid_t user) {
+    const passwd* account = ::getpwuid(user);
+    if (account == nullptr) {
+        return std::nullopt;
+    }
+    const std::string name = account->pw_name;
+    const gid_t gid = account->pw_gid;
+    const group* entry = ::getgrgid(gid);
+    if (entry == nullptr || name != entry->gr_name) {
+        return std::nullopt;
+    }
+    for (char* const* member = entry->gr_mem; *member != nullptr; ++member) {
+        if (name != *member) {
+            return std::nullopt;
+        }
+    }
+    return gid;
+}
+
+// The folder (or, when it does not exist, the nearest existing folder above it) and each folder
+// above it, links resolved; empty when even that cannot be found or read.
+std::vector<FolderOwnership> ChainOf(std::filesystem::path folder, bool& exists,
+                                     std::optional<gid_t> privateGroup) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    exists = fs::exists(folder, error);
+    while (!fs::exists(folder, error) && folder.has_relative_path()) {
+        folder = folder.parent_path();
+    }
+    fs::path real = fs::canonical(folder, error);
+    std::vector<FolderOwnership> chain;
+    if (error) {
+        return chain;
+    }
+    while (true) {
+        struct stat info {};
+        if (::stat(real.c_str(), &info) != 0) {
+            return {};
+        }
+        chain.push_back({real.string(), static_cast<std::uint32_t>(info.st_uid),
+                         static_cast<std::uint32_t>(info.st_mode & 07777),
+                         privateGroup == info.st_gid});
+        if (!real.has_relative_path()) {
+            return chain;
+        }
+        real = real.parent_path();
+    }
+}
+#endif
+
 }  // namespace
+
+bool IsUnderPosixProgramFolders(std::string_view realFolder) {
+    for (const std::string_view top : {std::string_view("/usr"), std::string_view("/opt")}) {
+        if (realFolder.starts_with(top) &&
+            (realFolder.size() == top.size() || realFolder[top.size()] == '/')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> UnsafeFolderReason(std::span<const FolderOwnership> chain, bool exists,
+                                              std::uint32_t user) {
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const std::optional<std::string> reason =
+            exists && i == 0 ? DataFolderReason(chain[i], user) : FolderAboveReason(chain[i], user);
+        if (reason) {
+            return reason;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> DataFolderRefusal(const std::string& folder) {
+#ifdef _WIN32
+    (void)folder;
+    return std::nullopt;
+#else
+    bool exists = false;
+    const uid_t user = ::geteuid();
+    const std::vector<FolderOwnership> chain =
+        ChainOf(NativePath(folder), exists, PrivateGroupOf(user));
+    if (chain.empty()) {
+        return std::nullopt;  // nothing there to check: creating the folder reports why
+    }
+    if (std::optional<std::string> reason =
+            UnsafeFolderReason(chain, exists, static_cast<std::uint32_t>(user))) {
+        return FileError(FileError::Kind::DataFolder, folder, std::move(*reason));
+    }
+    return std::nullopt;
+#endif
+}
 
 std::string ChangeFileExt(std::string_view path, std::string_view extension, PathStyle style) {
     std::size_t dot = std::string_view::npos;
@@ -112,17 +251,27 @@ DataFilePaths DataFilePaths::Beside(std::string_view executable, PathStyle style
 
 DataFilePaths DataFilePaths::For(std::string_view executable, const DataFolderFacts& facts,
                                  PathStyle style) {
-    const bool portable =
-        facts.folderHoldsDataFile || (facts.folderWritable && !facts.folderInPrograms);
+    // Under /usr or /opt only root can have left a data file (see the header).
+    const bool systemInstalled = style == PathStyle::Posix && facts.folderInPrograms;
+    const bool portable = !systemInstalled && (facts.folderHoldsDataFile ||
+                                               (facts.folderWritable && !facts.folderInPrograms));
     const std::optional<std::string> folder =
         portable ? std::nullopt : UserDataFolder(facts, style);
     if (!folder) {
-        return Beside(executable, style);
+        DataFilePaths paths = Beside(executable, style);
+        if (systemInstalled) {
+            paths.refusal =
+                FileError(FileError::Kind::DataFolder, paths.folder,
+                          "インストールされたプログラムのフォルダーです。"
+                          "HOME が設定されていないため、データを保存する場所がありません");
+        }
+        return paths;
     }
     // The same names as beside the executable, in the user's folder.
     DataFilePaths paths =
         Beside(Join(*folder, executable.substr(NameStart(executable, style)), style), style);
     paths.folder = *folder;
+    paths.userFolder = true;
     return paths;
 }
 
@@ -137,7 +286,11 @@ DataFilePaths DataFilePaths::Find(std::string_view executable) {
     facts.xdgDataHome = Environment("XDG_DATA_HOME");
     facts.home = Environment("HOME");
     facts.appData = Environment("APPDATA");
-    return For(executable, facts);
+    DataFilePaths paths = For(executable, facts);
+    if (paths.userFolder) {
+        paths.refusal = DataFolderRefusal(paths.folder);
+    }
+    return paths;
 }
 
 }  // namespace tolvek

@@ -29,6 +29,8 @@ std::string FileError::MessageFor(Kind kind, const std::string& path) {
             return "ストリームへの書き込みエラー";
         case Kind::IniWrite:
             return path + " に書き込めません";
+        case Kind::DataFolder:
+            return "データのフォルダー " + path + " は使えません";
     }
     return path;
 }

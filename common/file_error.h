@@ -11,10 +11,11 @@ namespace tolvek {
 class FileError : public std::runtime_error {
 public:
     enum class Kind {
-        Open,      // a file that exists cannot be opened or read
-        Create,    // a file cannot be created or overwritten
-        Write,     // writing a file stopped short
-        IniWrite,  // a value cannot be written to the settings file
+        Open,        // a file that exists cannot be opened or read
+        Create,      // a file cannot be created or overwritten
+        Write,       // writing a file stopped short
+        IniWrite,    // a value cannot be written to the settings file
+        DataFolder,  // the data folder may hold no data (another user's, or open to others)
     };
 
     // `reason` says why, in the system's words where the system gave one (see SystemReason).

@@ -22,7 +22,7 @@ bool RegularFileExists(const std::string& path);
 bool MayCreateFilesIn(const std::string& folder);
 
 // True when the folder is the system's folder of installed programs or inside it (Program Files
-// on Windows, either of its two); never on other systems.
+// on Windows, either of its two; /usr or /opt elsewhere, the folder's links resolved first).
 bool IsInProgramsFolder(const std::string& folder);
 
 // Creates the folder, and the folders above it that are missing. A new folder is the user's

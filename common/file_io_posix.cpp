@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/data_files.h"
 #include "common/file_error.h"
 #include "common/file_io.h"
 #include "common/file_io_internal.h"
@@ -525,8 +526,12 @@ bool MayCreateFilesIn(const std::string& folder) {
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-bool IsInProgramsFolder(const std::string&) {
-    return false;
+bool IsInProgramsFolder(const std::string& folder) {
+    // Where the program really is: /usr/bin/tolvek may be a link into /opt, and a link in
+    // /usr/bin to a copy of one's own does not make that copy installed.
+    std::error_code error;
+    const fs::path real = fs::canonical(NativePath(folder), error);
+    return !error && IsUnderPosixProgramFolders(real.native());
 }
 
 void CreateFolder(const std::string& folder) {

@@ -40,9 +40,18 @@ SessionFiles::SessionFiles(std::string executable, DataFilePaths paths)
     : executable_(std::move(executable)), paths_(std::move(paths)) {}
 
 void SessionFiles::CreateDataFolder() const {
+    if (paths_.refusal) {
+        throw *paths_.refusal;
+    }
     // An installed program's folder is made on its first save, not at start-up: a run that
     // saves nothing leaves nothing behind.
     CreateFolder(paths_.folder);
+    // Someone else may have made it (or a folder above it) since start-up looked.
+    if (paths_.userFolder) {
+        if (std::optional<FileError> refusal = DataFolderRefusal(paths_.folder)) {
+            throw *refusal;
+        }
+    }
 }
 
 const std::string& SessionFiles::PathOf(DataFile file) const {
@@ -77,6 +86,10 @@ bool SessionFiles::Usable(DataFile file) const {
     return HasFiles() && !StateOf(file).isProgram;
 }
 
+bool SessionFiles::Readable(DataFile file) const {
+    return Usable(file) && !paths_.refusal;
+}
+
 // --- Start-up ---------------------------------------------------------------------------------
 
 std::optional<FileError> SessionFiles::Check(DataFile file) {
@@ -89,13 +102,15 @@ std::optional<FileError> SessionFiles::Check(DataFile file) {
     if (state.isProgram) {
         return FileError(FileError::Kind::Open, path, kIsTheProgramItself);
     }
-    RemoveLeftoverTemporaries(path);
+    if (!paths_.refusal) {  // nothing in a refused folder is touched
+        RemoveLeftoverTemporaries(path);
+    }
     return std::nullopt;
 }
 
 LoadReport SessionFiles::LoadRoster() {
     roster_.emplace();
-    if (!Usable(DataFile::Roster) || !RegularFileExists(paths_.roster)) {
+    if (!Readable(DataFile::Roster) || !RegularFileExists(paths_.roster)) {
         roster_->Assign(BuiltInRoster());
         return {};
     }
@@ -115,7 +130,7 @@ LoadReport SessionFiles::LoadRoster() {
 
 RecoveryReport SessionFiles::RecoverJournals() {
     RecoveryReport report;
-    if (!Usable(DataFile::Roster) || !roster_) {
+    if (!Readable(DataFile::Roster) || !roster_) {
         return report;
     }
     for (const std::string& path : HiddenFilesBeside(paths_.roster, kJournalSuffix)) {
@@ -210,14 +225,14 @@ void SessionFiles::Release() {
 }
 
 std::optional<WindowSettings> SessionFiles::ReadSettings() const {
-    if (!Usable(DataFile::Settings) || !RegularFileExists(paths_.settings)) {
+    if (!Readable(DataFile::Settings) || !RegularFileExists(paths_.settings)) {
         return std::nullopt;
     }
     return ReadWindowSettings(TIniFile(paths_.settings));
 }
 
 std::optional<WindowSettings> SessionFiles::ReadSettings(const WindowSection& window) const {
-    if (!Usable(DataFile::Settings) || !RegularFileExists(paths_.settings)) {
+    if (!Readable(DataFile::Settings) || !RegularFileExists(paths_.settings)) {
         return std::nullopt;
     }
     return ReadWindowSettings(TIniFile(paths_.settings), window);
@@ -236,7 +251,7 @@ void SessionFiles::WriteSettings(const WindowSection& window,
 
 LoadReport SessionFiles::LoadTemplate(std::string_view builtIn) {
     template_.SetText(builtIn);
-    if (!Usable(DataFile::Template) || !RegularFileExists(paths_.templ)) {
+    if (!Readable(DataFile::Template) || !RegularFileExists(paths_.templ)) {
         return {};
     }
     try {

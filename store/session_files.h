@@ -144,6 +144,9 @@ private:
     const FileState& StateOf(DataFile file) const;
     // True when the file is one this session may read or write at all.
     bool Usable(DataFile file) const;
+    // True when the file may also be read: its folder is not refused (a refused folder is
+    // neither read nor written, and its saves fail with the refusal).
+    bool Readable(DataFile file) const;
     // Each throws FileError when its file cannot be written.
     bool SaveRoster();  // true when it merged the file's current lines
     void WriteSettings(const WindowPlacement& window) const;

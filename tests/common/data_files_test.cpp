@@ -1,12 +1,23 @@
 #include "common/data_files.h"
+#include "common/file_io.h"
 #include "support/cases.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#ifndef _WIN32
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tolvek {
 namespace {
@@ -100,6 +111,7 @@ struct FolderCase : test_support::NamedCase<FolderCase> {
     std::string_view roster;
     std::string_view settings;
     std::string_view templ;
+    bool refused = false;  // no data may be kept at all
 };
 
 class DataFolderTest : public ::testing::TestWithParam<FolderCase> {};
@@ -111,6 +123,10 @@ TEST_P(DataFolderTest, PortableBesideTheExecutableOtherwiseInTheUsersDataFolder)
     EXPECT_EQ(paths.roster, c.roster);
     EXPECT_EQ(paths.settings, c.settings);
     EXPECT_EQ(paths.templ, c.templ);
+    EXPECT_EQ(paths.refusal.has_value(), c.refused);
+    if (paths.refusal) {
+        EXPECT_EQ(paths.refusal->path(), c.folder);
+    }
 }
 
 DataFolderFacts Facts(bool holdsFile, bool writable, std::optional<std::string> xdg,
@@ -171,6 +187,20 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"relative_home_and_xdg_stay_beside", "/usr/bin/tolvek", kPosix,
                    Facts(false, false, "d", "h"), "/usr/bin", "/usr/bin/tolvek.txt",
                    "/usr/bin/tolvek.ini", "/usr/bin/tolvekf.txt"},
+        // Under /usr or /opt a data file (left by a run as root) or a folder root may write
+        // makes no copy portable.
+        FolderCase{"posix_usr_bin_holding_a_data_file_is_installed", "/usr/bin/tolvek", kPosix,
+                   Facts(true, false, kUnset, "/home/u", kUnset, true),
+                   "/home/u/.local/share/tolvek", "/home/u/.local/share/tolvek/tolvek.txt",
+                   "/home/u/.local/share/tolvek/tolvek.ini",
+                   "/home/u/.local/share/tolvek/tolvekf.txt"},
+        FolderCase{"posix_opt_writable_by_root_is_installed", "/opt/tolvek/tolvek", kPosix,
+                   Facts(false, true, "/root/.data", "/root", kUnset, true), "/root/.data/tolvek",
+                   "/root/.data/tolvek/tolvek.txt", "/root/.data/tolvek/tolvek.ini",
+                   "/root/.data/tolvek/tolvekf.txt"},
+        FolderCase{"posix_programs_folder_without_home_keeps_nothing", "/usr/bin/tolvek", kPosix,
+                   Facts(true, true, kUnset, kUnset, kUnset, true), "/usr/bin",
+                   "/usr/bin/tolvek.txt", "/usr/bin/tolvek.ini", "/usr/bin/tolvekf.txt", true},
         FolderCase{"posix_ignores_appdata", "/usr/bin/tolvek", kPosix,
                    Facts(false, false, kUnset, "/home/u", "/home/u/AppData"),
                    "/home/u/.local/share/tolvek", "/home/u/.local/share/tolvek/tolvek.txt",
@@ -214,6 +244,235 @@ INSTANTIATE_TEST_SUITE_P(
                    "C:\\Program Files\\Tolvek\\Tolvek.ini",
                    "C:\\Program Files\\Tolvek\\Tolvekf.txt"}),
     test_support::RowName());
+
+struct ProgramFolderCase : test_support::NamedCase<ProgramFolderCase> {
+    std::string_view folder;
+    bool installed;
+};
+
+class PosixProgramFoldersTest : public ::testing::TestWithParam<ProgramFolderCase> {};
+
+TEST_P(PosixProgramFoldersTest, UsrAndOptAndWhatIsInsideThem) {
+    const ProgramFolderCase& c = GetParam();
+    EXPECT_EQ(IsUnderPosixProgramFolders(c.folder), c.installed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PosixProgramFoldersTest,
+    ::testing::Values(ProgramFolderCase{"usr_bin", "/usr/bin", true},
+                      ProgramFolderCase{"usr_local_bin", "/usr/local/bin", true},
+                      ProgramFolderCase{"usr_itself", "/usr", true},
+                      ProgramFolderCase{"opt_tolvek", "/opt/tolvek", true},
+                      ProgramFolderCase{"opt_deeper", "/opt/vendor/tolvek/bin", true},
+                      ProgramFolderCase{"usrx_is_another_name", "/usrx", false},
+                      ProgramFolderCase{"usr_prefix_of_a_name", "/usr2/bin", false},
+                      ProgramFolderCase{"optional_is_another_name", "/optional/bin", false},
+                      ProgramFolderCase{"usr_further_down", "/home/u/usr/bin", false},
+                      ProgramFolderCase{"opt_in_home", "/home/u/opt/tolvek", false},
+                      ProgramFolderCase{"root", "/", false},
+                      ProgramFolderCase{"build_folder", "/work/tolvek/build", false}),
+    test_support::RowName());
+
+// Whether a data folder may be kept, from its owners and modes up to the root.
+constexpr std::uint32_t kUser = 1000;
+constexpr std::uint32_t kOther = 1001;
+constexpr std::uint32_t kRootId = 0;
+
+struct SafetyCase : test_support::NamedCase<SafetyCase> {
+    std::vector<FolderOwnership> chain;
+    bool exists;
+    std::uint32_t user;
+    std::optional<std::string_view> reason;  // none: safe
+};
+
+class DataFolderSafetyTest : public ::testing::TestWithParam<SafetyCase> {};
+
+TEST_P(DataFolderSafetyTest, OwnFolderClosedToOthersUnderFoldersNoOneElseCanChange) {
+    const SafetyCase& c = GetParam();
+    const std::optional<std::string> reason = UnsafeFolderReason(c.chain, c.exists, c.user);
+    EXPECT_EQ(reason, c.reason);
+}
+
+// A chain from the folder given first up to the root: `below` on top of the folders `above`.
+std::vector<FolderOwnership> On(std::vector<FolderOwnership> below,
+                                const std::vector<FolderOwnership>& above) {
+    below.insert(below.end(), above.begin(), above.end());
+    return below;
+}
+
+// The user's ~/.local/share (of the given owner and mode) and the folders above it.
+std::vector<FolderOwnership> Share(std::uint32_t owner, std::uint32_t mode,
+                                   bool usersOwnGroup = false) {
+    return {{"/home/u/.local/share", owner, mode, usersOwnGroup},
+            {"/home/u/.local", kUser, 0700},
+            {"/home/u", kUser, 0750},
+            {"/home", kRootId, 0755},
+            {"/", kRootId, 0755}};
+}
+
+std::vector<FolderOwnership> UnderHome(FolderOwnership folder) {
+    return On({std::move(folder)}, Share(kUser, 0755));
+}
+
+const std::vector<FolderOwnership> kTmp = {{"/tmp", kRootId, 01777}, {"/", kRootId, 0755}};
+
+// The data folder, yours, in a folder /srv/g of root's with the given mode.
+std::vector<FolderOwnership> InSrvGroupFolder(std::uint32_t mode) {
+    return {{"/srv/g/tolvek", kUser, 0700},
+            {"/srv/g", kRootId, mode},
+            {"/srv", kRootId, 0755},
+            {"/", kRootId, 0755}};
+}
+
+constexpr const char* kData = "/home/u/.local/share/tolvek";
+constexpr const char* kOwnTolvekInTmp = "/tmp/x/tolvek";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataFolderSafetyTest,
+    ::testing::Values(
+        SafetyCase{"own_0700", UnderHome({kData, kUser, 0700}), true, kUser, std::nullopt},
+        SafetyCase{"own_0755_readable_by_others", UnderHome({kData, kUser, 0755}), true, kUser,
+                   std::nullopt},
+        SafetyCase{"own_setgid_02700", UnderHome({kData, kUser, 02700}), true, kUser, std::nullopt},
+        SafetyCase{"own_0777", UnderHome({kData, kUser, 0777}), true, kUser,
+                   "ほかのユーザーも書き込めるフォルダーです (アクセス権 0777)"},
+        SafetyCase{"own_group_writable_0770", UnderHome({kData, kUser, 0770}), true, kUser,
+                   "ほかのユーザーも書き込めるフォルダーです (アクセス権 0770)"},
+        SafetyCase{"own_others_writable_0702", UnderHome({kData, kUser, 0702}), true, kUser,
+                   "ほかのユーザーも書き込めるフォルダーです (アクセス権 0702)"},
+        // Sticky keeps others from removing files, not from planting new ones beside them.
+        SafetyCase{"own_sticky_1777", UnderHome({kData, kUser, 01777}), true, kUser,
+                   "ほかのユーザーも書き込めるフォルダーです (アクセス権 1777)"},
+        SafetyCase{"another_users_0777", UnderHome({kData, kOther, 0777}), true, kUser,
+                   "ほかのユーザー (ID 1001) のフォルダーです"},
+        SafetyCase{"another_users_0700", UnderHome({kData, kOther, 0700}), true, kUser,
+                   "ほかのユーザー (ID 1001) のフォルダーです"},
+        SafetyCase{"roots_folder_for_a_user", UnderHome({kData, kRootId, 0755}), true, kUser,
+                   "ほかのユーザー (ID 0) のフォルダーです"},
+        SafetyCase{
+            "root_in_its_own_folder",
+            On({{"/root/tolvek", kRootId, 0700}, {"/root", kRootId, 0700}}, {{"/", kRootId, 0755}}),
+            true, kRootId, std::nullopt},
+        SafetyCase{"root_in_a_users_folder", UnderHome({kData, kUser, 0700}), true, kRootId,
+                   "ほかのユーザー (ID 1000) のフォルダーです"},
+        SafetyCase{"own_under_sticky_tmp",
+                   On({{kOwnTolvekInTmp, kUser, 0700}, {"/tmp/x", kUser, 0700}}, kTmp), true, kUser,
+                   std::nullopt},
+        SafetyCase{"own_under_another_users_folder_in_tmp",
+                   On({{kOwnTolvekInTmp, kUser, 0700}, {"/tmp/x", kOther, 0755}}, kTmp), true,
+                   kUser, "上位のフォルダー /tmp/x はほかのユーザー (ID 1001) のものです"},
+        SafetyCase{"own_under_world_writable_parent",
+                   On({{kOwnTolvekInTmp, kUser, 0700}, {"/tmp/x", kUser, 0777}}, kTmp), true, kUser,
+                   "上位のフォルダー /tmp/x はほかのユーザーも書き込めます (アクセス権 0777)"},
+        SafetyCase{"own_under_group_writable_roots_folder", InSrvGroupFolder(02775), true, kUser,
+                   "上位のフォルダー /srv/g はほかのユーザーも書き込めます (アクセス権 2775)"},
+        SafetyCase{"own_under_sticky_group_folder", InSrvGroupFolder(03775), true, kUser,
+                   std::nullopt},
+        SafetyCase{"own_far_below_a_world_writable_root",
+                   {{"/a/tolvek", kUser, 0700}, {"/a", kUser, 0700}, {"/", kRootId, 0777}},
+                   true,
+                   kUser,
+                   "上位のフォルダー / はほかのユーザーも書き込めます (アクセス権 0777)"},
+        // Where each user has a group of their own (umask 002), the user's group writing in a
+        // folder above is the user alone; in the data folder itself it is refused all the same.
+        SafetyCase{"own_under_a_share_the_users_own_group_may_write",
+                   On({{kData, kUser, 0700}}, Share(kUser, 0775, true)), true, kUser, std::nullopt},
+        SafetyCase{"users_own_group_does_not_excuse_others",
+                   On({{kData, kUser, 0700}}, Share(kUser, 0777, true)), true, kUser,
+                   "上位のフォルダー /home/u/.local/share はほかのユーザーも書き込めます "
+                   "(アクセス権 0777)"},
+        SafetyCase{"own_folder_the_users_own_group_may_write",
+                   On({{kData, kUser, 0770, true}}, Share(kUser, 0755)), true, kUser,
+                   "ほかのユーザーも書き込めるフォルダーです (アクセス権 0770)"},
+        SafetyCase{"own_under_a_share_another_group_may_write",
+                   On({{kData, kUser, 0700}}, Share(kUser, 0775)), true, kUser,
+                   "上位のフォルダー /home/u/.local/share はほかのユーザーも書き込めます "
+                   "(アクセス権 0775)"},
+        // Not there yet: the chain starts at the nearest folder above it, which the folder
+        // will be created in.
+        SafetyCase{"missing_under_own_share", Share(kUser, 0755), false, kUser, std::nullopt},
+        SafetyCase{"missing_directly_in_sticky_tmp", kTmp, false, kUser, std::nullopt},
+        SafetyCase{"missing_under_a_share_open_to_all", Share(kUser, 0777), false, kUser,
+                   "上位のフォルダー /home/u/.local/share はほかのユーザーも書き込めます "
+                   "(アクセス権 0777)"},
+        SafetyCase{"missing_under_another_users_share", Share(kOther, 0755), false, kUser,
+                   "上位のフォルダー /home/u/.local/share はほかのユーザー (ID 1001) のものです"}),
+    test_support::RowName());
+
+#ifndef _WIN32
+// The rule applied to folders as this system tells them.
+class DataFolderRefusalTest : public ::testing::Test {
+protected:
+    std::string Folder(const char* name, mode_t mode) const {
+        const std::string path = dir_.File(name);
+        EXPECT_EQ(::mkdir(path.c_str(), 0700), 0);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+        return path;
+    }
+    test_support::TempDir dir_;
+};
+
+TEST_F(DataFolderRefusalTest, RefusesAFolderOthersMayWriteAndNamesIt) {
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0700), 0);
+    const std::string open = Folder("open", 0777);
+    const std::optional<FileError> refusal = DataFolderRefusal(open);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->Report(),
+              "データのフォルダー " + open + " は使えません\n" + open +
+                  ": ほかのユーザーも書き込めるフォルダーです (アクセス権 0777)");
+    EXPECT_FALSE(DataFolderRefusal(Folder("closed", 0700)).has_value());
+}
+
+TEST_F(DataFolderRefusalTest, JudgesAMissingFolderByTheFoldersItWillBeCreatedIn) {
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0700), 0);
+    EXPECT_FALSE(DataFolderRefusal(dir_.File("a/b/tolvek")).has_value());
+    const std::string open = Folder("open", 0777);
+    const std::optional<FileError> refusal = DataFolderRefusal(open + "/a/tolvek");
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->reason(), "上位のフォルダー " + std::filesystem::canonical(open).string() +
+                                     " はほかのユーザーも書き込めます (アクセス権 0777)");
+}
+
+TEST_F(DataFolderRefusalTest, FollowsALinkToTheFolderItNames) {
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0700), 0);
+    const std::string open = Folder("open", 0777);
+    const std::string link = dir_.File("link");
+    ASSERT_EQ(::symlink(open.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(DataFolderRefusal(link).has_value());
+}
+
+TEST_F(DataFolderRefusalTest, TheUsersOwnGroupMayWriteAFolderAboveItAndNoOtherGroupMay) {
+    const passwd* account = ::getpwuid(::geteuid());
+    const group* own = account ? ::getgrgid(account->pw_gid) : nullptr;
+    if (own == nullptr || std::string(own->gr_name) != account->pw_name ||
+        ::getegid() != own->gr_gid) {
+        GTEST_SKIP() << "this user has no group of their own";
+    }
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0700), 0);
+    const std::string shared = Folder("shared", 0775);
+    ASSERT_EQ(::mkdir((shared + "/tolvek").c_str(), 0700), 0);
+    const std::optional<FileError> allowed = DataFolderRefusal(shared + "/tolvek");
+    EXPECT_FALSE(allowed.has_value()) << allowed->Report();
+    if (::geteuid() != 0) {
+        return;  // only root may give the folder to another group
+    }
+    ASSERT_EQ(::chown(shared.c_str(), static_cast<uid_t>(-1), 65534), 0);
+    const std::optional<FileError> refusal = DataFolderRefusal(shared + "/tolvek");
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->reason(), "上位のフォルダー " + std::filesystem::canonical(shared).string() +
+                                     " はほかのユーザーも書き込めます (アクセス権 0775)");
+}
+
+TEST(IsInProgramsFolderTest, ResolvesLinksBeforeComparing) {
+    const test_support::TempDir dir;
+    const std::string link = dir.File("bin");
+    ASSERT_EQ(::symlink("/usr/bin", link.c_str()), 0);
+    EXPECT_TRUE(IsInProgramsFolder(link));
+    EXPECT_TRUE(IsInProgramsFolder("/usr/bin"));
+    EXPECT_FALSE(IsInProgramsFolder(dir.Path().string()));
+    EXPECT_FALSE(IsInProgramsFolder(dir.File("missing")));
+}
+#endif
 
 }  // namespace
 }  // namespace tolvek
