@@ -614,14 +614,17 @@ TEST(SaveLockTest, AWaiterWhoseLockLostItsNameTakesItAnew) {
     const std::string path = dir.File(".tolvek.txt.lock");
     std::optional<ScopedLock> holder(std::in_place, path, std::chrono::milliseconds(0), "data");
     std::optional<LockedFile> waiter;
+    std::optional<FileError> waiterError;
     std::thread waiting([&] {
-        waiter.emplace(LockedFile::Acquire(path, std::chrono::seconds(120), "data"));
+        waiterError = test_support::ErrorOf(
+            [&] { waiter.emplace(LockedFile::Acquire(path, std::chrono::seconds(120), "data")); });
     });
     while (DescriptorsOpenOn(path) < 2) {
         std::this_thread::yield();  // until the waiter has the lock file open
     }
     holder.reset();  // the name goes, then the lock
     waiting.join();
+    ASSERT_FALSE(waiterError) << waiterError->Report();
     ASSERT_TRUE(waiter);
     const std::optional<FileError> third = test_support::ErrorOf(
         [&] { LockedFile::Acquire(path, std::chrono::milliseconds(50), "data"); });
