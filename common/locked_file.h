@@ -18,12 +18,12 @@ namespace tolvek {
 
 class LockedFile {
 public:
-    // Opens the file at `path`, creating it empty (hidden, private: see CreateNewPrivateFile)
-    // when there is none, and locks it, waiting up to `wait` while another program holds the
-    // lock. A file found there is used only when it is this user's own (see IsOwnPrivateFile).
-    // Throws FileError(Create) on `path` when the file cannot be created, opened or trusted (a
-    // folder in its place, a link, another user's file: a save must not go on unlocked), and
-    // on `reportPath` when the wait runs out.
+    // Opens the file at `path`, creating it (hidden, private: see CreateNewPrivateFile) when
+    // there is none, and locks it, waiting up to `wait` while another program holds the lock.
+    // A file found there is used only when it is this user's own (see IsOwnPrivateFile). Where
+    // the name is free and no file may be created, it holds nothing: a save there fails alone.
+    // Throws FileError(Create) on `path` when anything else is in the way (a folder, a link,
+    // another user's file), and on `reportPath` when the wait runs out.
     static LockedFile Acquire(const std::string& path, std::chrono::milliseconds wait,
                               const std::string& reportPath);
     // Creates a new, hidden, private file that must not exist yet (see CreateNewPrivateFile),

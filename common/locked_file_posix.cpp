@@ -59,15 +59,22 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 namespace {
 
-// The lock file at `path`, opened or created; -1 when another program created it meanwhile
-// (open it again). Anything but a regular file of this user's own throws: a save never goes on
-// unlocked, and never locks through a link or on another user's file.
+// What opening the lock file found instead of a descriptor.
+constexpr int kCreatedMeanwhile = -1;  // another program created it: open it again
+constexpr int kMayNotCreate = -2;      // the name is free, and the folder lets no file be made
+
+// The lock file at `path`, opened or created. Anything but a regular file of this user's own
+// throws: a save never goes on unlocked, and never locks through a link or on another user's
+// file.
 int OpenLockFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         fd = static_cast<int>(CreateNewPrivateFile(path));
         if (fd < 0 && errno == EEXIST) {
-            return -1;
+            return kCreatedMeanwhile;
+        }
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            return kMayNotCreate;
         }
     }
     if (fd < 0) {
@@ -98,7 +105,10 @@ LockedFile LockedFile::Acquire(const std::string& path, std::chrono::millisecond
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (true) {
         const int fd = OpenLockFile(path);
-        if (fd < 0) {
+        if (fd == kMayNotCreate) {
+            return LockedFile(-1, path);  // nothing to hold, and no name to remove
+        }
+        if (fd == kCreatedMeanwhile) {
             continue;
         }
         LockedFile file(fd, path);
@@ -204,6 +214,9 @@ void LockedFile::Rewrite(std::string_view bytes) {
 }
 
 void LockedFile::RemoveName() {
+    if (handle_ < 0) {
+        return;  // a lock that held nothing: the name, if any, is another program's
+    }
     ::unlink(path_.c_str());
 }
 

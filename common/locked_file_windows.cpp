@@ -37,13 +37,20 @@ HANDLE OpenExisting(const std::string& path) {
                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
+// What opening the lock file found instead of a handle (see the POSIX version).
+constexpr std::intptr_t kCreatedMeanwhile = -1;
+constexpr std::intptr_t kMayNotCreate = -2;
+
 // The lock file at `path`, opened or created (see the POSIX version).
 std::intptr_t OpenLockFile(const std::string& path) {
     std::intptr_t handle = FromHandle(OpenExisting(path));
     if (handle == -1 && GetLastError() == ERROR_FILE_NOT_FOUND) {
         handle = CreateNewPrivateFile(path);
         if (handle == -1 && GetLastError() == ERROR_FILE_EXISTS) {
-            return -1;  // created meanwhile by another program: open it again
+            return kCreatedMeanwhile;
+        }
+        if (handle == -1 && GetLastError() == ERROR_ACCESS_DENIED) {
+            return kMayNotCreate;
         }
     }
     if (handle == -1) {
@@ -81,9 +88,12 @@ bool WriteAll(HANDLE handle, std::string_view bytes) {
 LockedFile LockedFile::Acquire(const std::string& path, std::chrono::milliseconds wait,
                                const std::string& reportPath) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    std::intptr_t handle = -1;
-    while (handle == -1) {
+    std::intptr_t handle = kCreatedMeanwhile;
+    while (handle == kCreatedMeanwhile) {
         handle = OpenLockFile(path);
+    }
+    if (handle == kMayNotCreate) {
+        return LockedFile(-1, path);  // nothing to hold
     }
     LockedFile file(handle, path);
     while (!TryLock(AsHandle(file.handle_))) {
@@ -174,6 +184,9 @@ void LockedFile::Rewrite(std::string_view bytes) {
 }
 
 void LockedFile::RemoveName() {
+    if (handle_ < 0) {
+        return;  // a lock that held nothing: the name, if any, is another program's
+    }
     DeleteFileW(NativePath(path_).c_str());
 }
 
