@@ -314,6 +314,12 @@ void TForm1::CheckDataFiles() {
         if (const std::optional<FileError> error = files_.Check(file)) {
             ReportFailure(*error);
         }
+        if (const std::optional<std::string>& copy = files_.RestoredFrom(file)) {
+            ShowNotice(this, QStringLiteral("前回 %1 の保存が途中で終わっていたため、"
+                                            "保存前の内容を %2 から戻しました。")
+                                 .arg(QString::fromUtf8(files_.PathOf(file)),
+                                      QString::fromUtf8(*copy)));
+        }
     }
 }
 
@@ -331,6 +337,15 @@ void TForm1::RecoverJournals() {
     const RecoveryReport report = files_.RecoverJournals();
     if (report.error) {
         ReportFailure(*report.error);
+    }
+    if (!report.untrusted.empty()) {
+        QString message = QStringLiteral(
+            "次の記録はこのユーザーのものでないか、ほかのユーザーも書き込めるため、"
+            "読み込まずにそのまま残しました:");
+        for (const std::string& journal : report.untrusted) {
+            message += QStringLiteral("\n") + QString::fromUtf8(journal);
+        }
+        ShowNotice(this, message);
     }
     if (report.recovered == 0 && report.keptDamaged.empty()) {
         return;
@@ -664,9 +679,7 @@ bool TForm1::FormClose() {
         list_->SavePlacement();  // the list's place is kept as the window's is
     }
     while (true) {
-        for (const DataFile file : files_.Pending()) {
-            SaveFile(file);
-        }
+        SavePendingFiles();
         if (files_.Pending().empty()) {
             break;
         }
@@ -696,19 +709,21 @@ void TForm1::SaveNow() {
     if (closing_ || closed_) {
         return;  // the close writes the files itself
     }
-    for (const DataFile file : files_.Pending()) {
-        SaveFile(file);
-    }
+    SavePendingFiles();
     files_.KeepOpen();
 }
 
-void TForm1::SaveFile(DataFile file) {
-    const SaveReport report = files_.Save(file, Placement());
-    if (report.rosterMerged) {
-        ListRoster();
-    }
-    if (report.error) {
-        ReportFailure(*report.error);
+void TForm1::SavePendingFiles() {
+    // The files fail together when the save lock could not be had: that one error is shown once.
+    std::optional<std::string> shown;
+    for (const auto& [file, report] : files_.SavePending(Placement())) {
+        if (report.rosterMerged) {
+            ListRoster();
+        }
+        if (report.error && report.error->Report() != shown) {
+            shown = report.error->Report();
+            ReportFailure(*report.error);
+        }
     }
 }
 

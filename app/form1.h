@@ -186,7 +186,8 @@ private:
 
     // The close: writes the data files and asks what to do when one could not be written.
     bool FormClose();
-    void SaveFile(DataFile file);
+    // Writes every file still to write; each failure is shown once.
+    void SavePendingFiles();
     WindowPlacement Placement() const;
     // What the user chose after a file could not be saved at close.
     enum class AfterFailedSave { Retry, CloseWithoutSaving, KeepOpen };

@@ -46,6 +46,8 @@ std::string SystemReason(int error);
 // Reasons the system has no error number for.
 inline constexpr const char* kNotARegularFile = "通常のファイルではありません";
 inline constexpr const char* kIsTheProgramItself = "このプログラム自身の実行ファイルです";
+inline constexpr const char* kNotOwnFile =
+    "このユーザーのファイルでないか、ほかのユーザーも書き込めるファイルです";
 inline constexpr const char* kLockedByAnotherProgram =
     "ほかの Tolvek がこのファイルを保存し終えるのを待ちましたが、終わりませんでした";
 

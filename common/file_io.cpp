@@ -66,10 +66,13 @@ fs::path BackupNameBeside(const fs::path& target) {
     return HiddenNameBeside(target, kBackupSuffix);
 }
 
-bool IsTemporaryNameOf(std::string_view name, std::string_view file) {
-    const std::size_t size = 1 + file.size() + 1 + kTemporaryMarkDigits + kTemporarySuffix.size();
+namespace {
+
+// True when `name` is ".<file>.<16 hexadecimal digits><suffix>".
+bool IsHiddenNameOf(std::string_view name, std::string_view file, std::string_view suffix) {
+    const std::size_t size = 1 + file.size() + 1 + kTemporaryMarkDigits + suffix.size();
     if (name.size() != size || name[0] != '.' || name.substr(1, file.size()) != file ||
-        name[1 + file.size()] != '.' || !name.ends_with(kTemporarySuffix)) {
+        name[1 + file.size()] != '.' || !name.ends_with(suffix)) {
         return false;
     }
     for (const char c : name.substr(file.size() + 2, kTemporaryMarkDigits)) {
@@ -78,6 +81,16 @@ bool IsTemporaryNameOf(std::string_view name, std::string_view file) {
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool IsTemporaryNameOf(std::string_view name, std::string_view file) {
+    return IsHiddenNameOf(name, file, kTemporarySuffix);
+}
+
+bool IsBackupNameOf(std::string_view name, std::string_view file) {
+    return IsHiddenNameOf(name, file, kBackupSuffix);
 }
 
 }  // namespace file_io_detail

@@ -76,10 +76,38 @@ void ReplaceFileBytes(const std::string& path, std::span<const std::string_view>
 // disturbed. Failures are ignored: a leftover that cannot be removed does no harm.
 void RemoveLeftoverTemporaries(const std::string& path);
 
+// Creates a new file beside the user's data (a journal, a lock, a kept copy) for reading and
+// writing: the name must be free, a link in its place is never followed, and only this user may
+// read or write the file (mode 0600 on POSIX systems; on Windows what the folder grants). The
+// open descriptor (POSIX) or handle (Windows), or -1 with the system's error set (errno,
+// GetLastError) when the file cannot be created.
+std::intptr_t CreateNewPrivateFile(const std::string& path);
+
+// True when a file of that kind found beside the data (open as `handle`) may be trusted: a
+// regular file of the running user that no one else may write. Anything else may have been
+// put there by someone else, and is never read, written or replayed.
+bool IsOwnPrivateFile(std::intptr_t handle);
+
+// Writes `bytes` into a new private file (see CreateNewPrivateFile) and flushes it to disk.
+// False when the name is taken (by a file or a link, which is left as it is). Throws
+// FileError(Create) when the file cannot be created and FileError(Write) when writing or
+// flushing stops short; a file that could not be written whole is removed.
+bool WriteNewPrivateFile(const std::string& path, std::string_view bytes);
+
+// Puts back a data file whose last save was writing into the file itself (another user's file,
+// see ReplaceFileBytes) and was killed: the copy of its old bytes that such a save keeps beside
+// it while it writes is written back into the file, and removed. Only a copy that is this
+// user's own (see IsOwnPrivateFile) and that no running save holds is used. The path of the
+// copy that was put back; none when there was none. Throws FileError when the file cannot be
+// written; the copy then stays.
+std::optional<std::string> RestoreInterruptedWrite(const std::string& path);
+
 // A seam for fault-injection tests: when the hook returns true for an operation on a path, that
 // operation fails as a broken disk or a locked file would make it fail. A failing replace
 // writes part of the bytes to its temporary file first, so the clean-up path runs for real; a
 // failing flush fails after every byte was written, just before the rename.
+// The recovery journal's writes go through the same seam: creating it and appending to it count
+// as a replace (a failing append writes half its bytes), its flush as a flush.
 enum class FileOperation { Read, Replace, Flush };
 using FileFaultHook = std::function<bool(FileOperation operation, const std::string& path)>;
 void SetFileFaultHook(FileFaultHook hook);

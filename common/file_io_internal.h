@@ -30,6 +30,9 @@ bool IsTemporaryNameOf(std::string_view name, std::string_view file);
 // temporary files never takes it for one of those: it may be the only whole copy left.
 std::filesystem::path BackupNameBeside(const std::filesystem::path& target);
 
+// True when `name` is what BackupNameBeside gives for a file named `file`.
+bool IsBackupNameOf(std::string_view name, std::string_view file);
+
 // What the reason of a failed save that writes into a file adds when the old bytes could not
 // be put back: where they are.
 inline constexpr const char* kOldContentKeptIn = "元の内容は次のファイルに残してあります: ";

@@ -211,13 +211,15 @@ Descriptor CreateLockedTemporary(const fs::path& target, bool replacing, std::st
     // A replacement takes over the old file's owner, permissions and attributes later and stays
     // private until then; a new file gets the permissions the user's mask allows, applied by
     // the system as it creates the file.
-    const mode_t mode = replacing ? 0600 : 0666;
     // A save that was killed leaves its temporary file behind. A process that inherited the
     // same name sequence (a fork), or a platform whose random_device is not random, would pick
     // that name again; take the next one instead of failing every later save.
     for (int attempt = 0; attempt < 64; ++attempt) {
         temp = TemporaryNameBeside(target).string();
-        Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        Descriptor fd(replacing ? static_cast<int>(CreateNewPrivateFile(temp))
+                                : ::open(temp.c_str(),
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                         0666));
         if (fd.get() < 0) {
             if (errno == EEXIST)
                 continue;
@@ -350,25 +352,42 @@ bool Overwrite(int fd, std::span<const std::string_view> pieces) {
     return ::ftruncate(fd, size) == 0;
 }
 
+// A copy of the old bytes beside the file, held locked while the write it guards runs, so that
+// a start-up never takes a running save's copy for the leftover of a killed one.
+struct Backup {
+    Descriptor fd;
+    std::string path;
+};
+
+// Moves a file to a name that must be free; false with errno set.
+bool RenameToFreeName(const std::string& from, const std::string& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
 // Writes a whole copy of the old bytes to a new hidden file beside the target and flushes it
-// to disk. The copy is private to this user: it holds what may be another user's file.
-std::string WriteBackup(const fs::path& target, const std::string& old, const std::string& path) {
+// to disk. The copy is private to this user: it holds what may be another user's file. It is
+// written under a temporary name and gets its own only when whole: a copy found under that
+// name after a crash is always a whole one, to be put back.
+Backup WriteBackup(const fs::path& target, const std::string& old, const std::string& path) {
+    std::string temp;
+    Descriptor fd = CreateLockedTemporary(target, true, temp, path);
+    if (!WriteAll(fd.get(), old) || !FlushToDisk(fd.get(), temp)) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        throw FileError(FileError::Kind::Write, path, SystemReason(error));
+    }
     for (int attempt = 0; attempt < 64; ++attempt) {
         const std::string backup = BackupNameBeside(target).string();
-        Descriptor fd(::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (fd.get() < 0) {
-            if (errno == EEXIST)
-                continue;
-            throw FileError(FileError::Kind::Create, path, SystemReason(errno));
+        if (RenameToFreeName(temp, backup)) {
+            return Backup{std::move(fd), backup};
         }
-        if (!WriteAll(fd.get(), old) || !FlushToDisk(fd.get(), backup) || !fd.Close()) {
-            const int error = errno;
-            ::unlink(backup.c_str());
-            throw FileError(FileError::Kind::Write, path, SystemReason(error));
+        if (errno != EEXIST) {
+            break;
         }
-        return backup;
     }
-    throw FileError(FileError::Kind::Create, path, SystemReason(EEXIST));
+    const int error = errno;
+    ::unlink(temp.c_str());
+    throw FileError(FileError::Kind::Create, path, SystemReason(error));
 }
 
 // Writes the new bytes into the old file itself, which so keeps its owner, group, permissions
@@ -385,7 +404,8 @@ void WriteInPlace(const fs::path& target, std::span<const std::string_view> piec
     if (!ReadAll(fd.get(), static_cast<std::size_t>(info.st_size), old)) {
         throw FileError(FileError::Kind::Create, path, SystemReason(errno));
     }
-    const std::string backup = WriteBackup(target, old, path);
+    const Backup kept = WriteBackup(target, old, path);
+    const std::string& backup = kept.path;
     const std::string file = target.string();
     const auto fail = [&](int error) {
         const std::string_view whole(old);
@@ -491,27 +511,129 @@ void ReplaceFileBytes(const std::string& path, std::span<const std::string_view>
     }
 }
 
-void RemoveLeftoverTemporaries(const std::string& path) {
+namespace {
+
+// The file a save of `path` writes (a link's target), whose leftovers lie beside it.
+fs::path SavedFile(const std::string& path) {
     std::error_code ec;
     fs::path target = fs::canonical(fs::path(path), ec);
     if (ec) {
         target = fs::path(path);  // no file yet: its leftovers lie beside the name
     }
+    return target;
+}
+
+fs::path FolderOf(const fs::path& file) {
+    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+}
+
+// The paths of the entries beside `target` whose names `matches` takes for its own leftovers.
+std::vector<std::string> LeftoversBeside(const fs::path& target,
+                                         bool (*matches)(std::string_view, std::string_view)) {
     const std::string file = target.filename().string();
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const fs::path folder = FolderOf(target);
+    std::vector<std::string> leftovers;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
-        return;
+        return leftovers;
     }
-    std::vector<std::string> leftovers;
     while (const dirent* entry = ::readdir(dir)) {
-        if (IsTemporaryNameOf(entry->d_name, file)) {
-            leftovers.emplace_back(entry->d_name);
+        if (matches(entry->d_name, file)) {
+            leftovers.push_back((folder / entry->d_name).string());
         }
     }
     ::closedir(dir);
-    for (const std::string& name : leftovers) {
-        const std::string temp = (folder / name).string();
+    return leftovers;
+}
+
+// A leftover copy that may be put back: this user's own, still named, and held by no running
+// save (which keeps its copy locked). It stays locked while it is used.
+std::optional<Descriptor> OpenTrustedCopy(const std::string& copy, struct stat& info) {
+    Descriptor fd(::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0 || !IsOwnPrivateFile(fd.get()) ||
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &info) != 0 ||
+        info.st_nlink == 0) {
+        return std::nullopt;
+    }
+    return fd;
+}
+
+std::int64_t ModifiedNs(const struct stat& info) {
+    return StampFrom(info).modifiedNs;
+}
+
+}  // namespace
+
+std::intptr_t CreateNewPrivateFile(const std::string& path) {
+    // O_EXCL fails on any name that exists, a link included; O_NOFOLLOW says so twice.
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool IsOwnPrivateFile(std::intptr_t handle) {
+    struct stat info {};
+    return ::fstat(static_cast<int>(handle), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool WriteNewPrivateFile(const std::string& path, std::string_view bytes) {
+    Descriptor fd(static_cast<int>(CreateNewPrivateFile(path)));
+    if (fd.get() < 0) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        throw FileError(FileError::Kind::Create, path, SystemReason(errno));
+    }
+    if (!WriteAll(fd.get(), bytes) || !FlushToDisk(fd.get(), path) || !fd.Close()) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        throw FileError(FileError::Kind::Write, path, SystemReason(error));
+    }
+    return true;
+}
+
+std::optional<std::string> RestoreInterruptedWrite(const std::string& path) {
+    const fs::path target = SavedFile(path);
+    // Of several copies (a start killed while it put one back, then another write killed),
+    // the newest holds the bytes the file had last; the older ones are done with.
+    std::vector<std::pair<std::string, Descriptor>> copies;
+    std::size_t newest = 0;
+    std::int64_t newestNs = 0;
+    for (const std::string& copy : LeftoversBeside(target, file_io_detail::IsBackupNameOf)) {
+        struct stat info {};
+        if (std::optional<Descriptor> fd = OpenTrustedCopy(copy, info)) {
+            if (copies.empty() || ModifiedNs(info) > newestNs) {
+                newest = copies.size();
+                newestNs = ModifiedNs(info);
+            }
+            copies.emplace_back(copy, std::move(*fd));
+        }
+    }
+    if (copies.empty()) {
+        return std::nullopt;
+    }
+    const auto& [copy, copyFd] = copies[newest];
+    struct stat info {};
+    std::string old;
+    if (::fstat(copyFd.get(), &info) != 0 ||
+        !ReadAll(copyFd.get(), static_cast<std::size_t>(info.st_size), old)) {
+        throw FileError(FileError::Kind::Open, copy, SystemReason(errno));
+    }
+    // Written into the file itself, as the killed save did: it is another user's file.
+    Descriptor fd = OpenRegularFile(target.c_str(), O_RDWR | O_NOFOLLOW, FileError::Kind::Create,
+                                    path, info);
+    const std::string_view whole(old);
+    if (!Overwrite(fd.get(), std::span(&whole, 1)) || !FlushToDisk(fd.get(), target.string()) ||
+        !fd.Close()) {
+        throw FileError(FileError::Kind::Write, path, SystemReason(errno));
+    }
+    for (const auto& [name, held] : copies) {
+        ::unlink(name.c_str());
+    }
+    return copy;
+}
+
+void RemoveLeftoverTemporaries(const std::string& path) {
+    for (const std::string& temp : LeftoversBeside(SavedFile(path), IsTemporaryNameOf)) {
         Descriptor fd(::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info {};
         if (fd.get() >= 0 && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&

@@ -358,6 +358,51 @@ void RemoveLeftoverTemporaries(const std::string& path) {
     }
 }
 
+std::intptr_t CreateNewPrivateFile(const std::string& path) {
+    // CREATE_NEW fails on any name that exists; a reparse point (a link) in its place is
+    // opened as itself, never followed. Every program shares these files: a lock on them, not
+    // the sharing mode, says who holds them.
+    const HANDLE handle = CreateFileW(NativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(handle);
+}
+
+bool IsOwnPrivateFile(std::intptr_t handle) {
+    // The user's folders are the user's own on Windows: a regular file that is not a link.
+    const HANDLE file = reinterpret_cast<HANDLE>(handle);
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(file, &info) && IsRegular(file, info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+bool WriteNewPrivateFile(const std::string& path, std::string_view bytes) {
+    const std::intptr_t created = CreateNewPrivateFile(path);
+    if (created == -1) {
+        if (GetLastError() == ERROR_FILE_EXISTS) {
+            return false;
+        }
+        throw FileError(FileError::Kind::Create, path, LastReason());
+    }
+    Handle out(reinterpret_cast<HANDLE>(created));
+    if (!WriteAll(out.get(), bytes) ||
+        !file_io_detail::FlushThrough(path, [&out] { return FlushFileBuffers(out.get()) != 0; }) ||
+        !out.Close()) {
+        const std::string reason = LastReason();
+        out.Close();
+        DeleteFileW(NativePath(path).c_str());
+        throw FileError(FileError::Kind::Write, path, reason);
+    }
+    return true;
+}
+
+// A save on Windows always replaces the file (ReplaceFileW keeps what a replace must keep):
+// no write into a file itself is ever interrupted.
+std::optional<std::string> RestoreInterruptedWrite(const std::string&) {
+    return std::nullopt;
+}
+
 bool MayCreateFilesIn(const std::string& folder) {
     // Permissions on Windows come from access control lists, inherited and group-given, which
     // no attribute shows: creating a file (removed again when closed) is the reliable test.

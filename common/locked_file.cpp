@@ -46,6 +46,10 @@ LockedFile::~LockedFile() {
     Close();
 }
 
+bool LockedFile::IsOwn() const {
+    return IsOwnPrivateFile(handle_);
+}
+
 ScopedLock::ScopedLock(const std::string& lockPath, std::chrono::milliseconds wait,
                        const std::string& reportPath)
     : file_(LockedFile::Acquire(lockPath, wait, reportPath)) {}

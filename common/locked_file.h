@@ -18,18 +18,20 @@ namespace tolvek {
 
 class LockedFile {
 public:
-    // Opens the file at `path`, creating it empty (hidden) when there is none, and locks it,
-    // waiting up to `wait` while another program holds the lock. None when the file cannot be
-    // created or opened (a folder nobody may write to: a save there fails on its own, with its
-    // own reason). Throws FileError(Create) on `reportPath` when the wait runs out.
-    static std::optional<LockedFile> Acquire(const std::string& path,
-                                             std::chrono::milliseconds wait,
-                                             const std::string& reportPath);
-    // Creates a new, hidden file that must not exist yet, and locks it. Throws
-    // FileError(Create).
+    // Opens the file at `path`, creating it (hidden, private: see CreateNewPrivateFile) when
+    // there is none, and locks it, waiting up to `wait` while another program holds the lock.
+    // A file found there is used only when it is this user's own (see IsOwnPrivateFile). Where
+    // the name is free and no file may be created, it holds nothing: a save there fails alone.
+    // Throws FileError(Create) on `path` when anything else is in the way (a folder, a link,
+    // another user's file), and on `reportPath` when the wait runs out.
+    static LockedFile Acquire(const std::string& path, std::chrono::milliseconds wait,
+                              const std::string& reportPath);
+    // Creates a new, hidden, private file that must not exist yet (see CreateNewPrivateFile),
+    // and locks it. Throws FileError(Create).
     static LockedFile CreateNew(const std::string& path);
-    // Opens an existing file and locks it without waiting: none when another program holds the
-    // lock, or when the file cannot be opened (it is gone, or not this user's to take).
+    // Opens an existing regular file (never through a link) and locks it without waiting: none
+    // when another program holds the lock, or when the file cannot be opened (it is gone, or
+    // not a regular file). Another user's file may be opened: see IsOwn.
     static std::optional<LockedFile> TryOpenExisting(const std::string& path);
 
     LockedFile(LockedFile&& other) noexcept;
@@ -39,10 +41,13 @@ public:
     ~LockedFile();  // closes the file, which releases the lock
 
     const std::string& Path() const { return path_; }
+    // True when the file is this user's own and no one else may write it: only such a file is
+    // read and trusted (see IsOwnPrivateFile).
+    bool IsOwn() const;
     // The whole file. Throws FileError(Open).
     std::string ReadAll() const;
-    // Writes `bytes` at the end and flushes them to the disk before it returns. Throws
-    // FileError(Write).
+    // Writes `bytes` at the end and flushes them to the disk before it returns, through the
+    // fault seam and the flush seam of file_io.h. Throws FileError(Write).
     void Append(std::string_view bytes);
     // Empties the file and writes `bytes`, flushed. Throws FileError(Write).
     void Rewrite(std::string_view bytes);
@@ -72,7 +77,7 @@ public:
     ScopedLock& operator=(const ScopedLock&) = delete;
 
 private:
-    std::optional<LockedFile> file_;
+    LockedFile file_;
 };
 
 // The hidden name beside the file at `path` that begins with "." then the file's name and ends

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "common/file_error.h"
+#include "common/file_io.h"
+#include "common/file_io_internal.h"
 #include "common/locked_file.h"
 
 // Locked files on POSIX systems: flock, which the system releases with the last descriptor of
@@ -55,18 +57,59 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<LockedFile> LockedFile::Acquire(const std::string& path,
-                                              std::chrono::milliseconds wait,
-                                              const std::string& reportPath) {
+namespace {
+
+// What opening the lock file found instead of a descriptor.
+constexpr int kCreatedMeanwhile = -1;  // another program created it: open it again
+constexpr int kMayNotCreate = -2;      // the name is free, and the folder lets no file be made
+
+// The lock file at `path`, opened or created. Anything but a regular file of this user's own
+// throws: a save never goes on unlocked, and never locks through a link or on another user's
+// file.
+int OpenLockFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = static_cast<int>(CreateNewPrivateFile(path));
+        if (fd < 0 && errno == EEXIST) {
+            return kCreatedMeanwhile;
+        }
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            return kMayNotCreate;
+        }
+    }
+    if (fd < 0) {
+        // A link in the lock's place: O_NOFOLLOW gives ELOOP, whose wording means little here.
+        throw FileError(FileError::Kind::Create, path,
+                        errno == ELOOP ? kNotARegularFile : SystemReason(errno));
+    }
+    if (!IsOwnPrivateFile(fd)) {
+        struct stat info {};
+        const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        ::close(fd);
+        throw FileError(FileError::Kind::Create, path, regular ? kNotOwnFile : kNotARegularFile);
+    }
+    return fd;
+}
+
+// Fails a write of the journal as a broken disk would, through the fault seam: half the bytes
+// reach the file.
+void FailAsFaulted(int fd, std::string_view bytes, const std::string& path) {
+    WriteAll(fd, bytes.substr(0, bytes.size() / 2));
+    throw FileError(FileError::Kind::Write, path, SystemReason(EIO));
+}
+
+}  // namespace
+
+LockedFile LockedFile::Acquire(const std::string& path, std::chrono::milliseconds wait,
+                               const std::string& reportPath) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (true) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno == EACCES) {
-            // Another user's lock file, in a folder shared with them: reading is enough to lock.
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const int fd = OpenLockFile(path);
+        if (fd == kMayNotCreate) {
+            return LockedFile(-1, path);  // nothing to hold, and no name to remove
         }
-        if (fd < 0) {
-            return std::nullopt;
+        if (fd == kCreatedMeanwhile) {
+            continue;
         }
         LockedFile file(fd, path);
         while (!TryLock(fd)) {
@@ -85,7 +128,10 @@ std::optional<LockedFile> LockedFile::Acquire(const std::string& path,
 }
 
 LockedFile LockedFile::CreateNew(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file_io_detail::Faulted(FileOperation::Replace, path)) {
+        throw FileError(FileError::Kind::Create, path, SystemReason(EIO));
+    }
+    const int fd = static_cast<int>(CreateNewPrivateFile(path));
     if (fd < 0) {
         throw FileError(FileError::Kind::Create, path, SystemReason(errno));
     }
@@ -97,7 +143,11 @@ LockedFile LockedFile::CreateNew(const std::string& path) {
 }
 
 std::optional<LockedFile> LockedFile::TryOpenExisting(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == EACCES) {
+        // Another user's file, which is then left alone: reading is enough to lock it.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    }
     if (fd < 0) {
         return std::nullopt;
     }
@@ -139,7 +189,18 @@ std::string LockedFile::ReadAll() const {
 
 void LockedFile::Append(std::string_view bytes) {
     const int fd = static_cast<int>(handle_);
-    if (::lseek(fd, 0, SEEK_END) < 0 || !WriteAll(fd, bytes) || ::fdatasync(fd) != 0) {
+    if (::lseek(fd, 0, SEEK_END) < 0) {
+        throw FileError(FileError::Kind::Write, path_, SystemReason(errno));
+    }
+    if (file_io_detail::Faulted(FileOperation::Replace, path_)) {
+        FailAsFaulted(fd, bytes, path_);
+    }
+    if (!WriteAll(fd, bytes)) {
+        throw FileError(FileError::Kind::Write, path_, SystemReason(errno));
+    }
+    errno = EIO;  // a flush wrapper that fails without the system's word
+    if (file_io_detail::Faulted(FileOperation::Flush, path_) ||
+        !file_io_detail::FlushThrough(path_, [fd] { return ::fdatasync(fd) == 0; })) {
         throw FileError(FileError::Kind::Write, path_, SystemReason(errno));
     }
 }
@@ -153,13 +214,14 @@ void LockedFile::Rewrite(std::string_view bytes) {
 }
 
 void LockedFile::RemoveName() {
+    if (handle_ < 0) {
+        return;  // a lock that held nothing: the name, if any, is another program's
+    }
     ::unlink(path_.c_str());
 }
 
 ScopedLock::~ScopedLock() {
-    if (file_) {
-        file_->RemoveName();  // still locked: a waiter sees the name gone and starts again
-    }
+    file_.RemoveName();  // still locked: a waiter sees the name gone and starts again
 }
 
 }  // namespace tolvek

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 
 #include "common/file_error.h"
@@ -28,11 +29,38 @@ std::intptr_t FromHandle(HANDLE handle) {
     return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(handle);
 }
 
-// Every program opens these files sharing everything: the lock alone says who holds them.
-HANDLE Open(const std::string& path, DWORD disposition) {
+// Every program opens these files sharing everything: the lock alone says who holds them. A
+// reparse point (a link) is opened as itself, never followed.
+HANDLE OpenExisting(const std::string& path) {
     return CreateFileW(NativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
-                       FILE_ATTRIBUTE_HIDDEN, nullptr);
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// What opening the lock file found instead of a handle (see the POSIX version).
+constexpr std::intptr_t kCreatedMeanwhile = -1;
+constexpr std::intptr_t kMayNotCreate = -2;
+
+// The lock file at `path`, opened or created (see the POSIX version).
+std::intptr_t OpenLockFile(const std::string& path) {
+    std::intptr_t handle = FromHandle(OpenExisting(path));
+    if (handle == -1 && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        handle = CreateNewPrivateFile(path);
+        if (handle == -1 && GetLastError() == ERROR_FILE_EXISTS) {
+            return kCreatedMeanwhile;
+        }
+        if (handle == -1 && GetLastError() == ERROR_ACCESS_DENIED) {
+            return kMayNotCreate;
+        }
+    }
+    if (handle == -1) {
+        throw FileError(FileError::Kind::Create, path, LastReason());
+    }
+    if (!IsOwnPrivateFile(handle)) {
+        CloseHandle(AsHandle(handle));
+        throw FileError(FileError::Kind::Create, path, kNotARegularFile);
+    }
+    return handle;
 }
 
 bool TryLock(HANDLE handle) {
@@ -57,14 +85,17 @@ bool WriteAll(HANDLE handle, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<LockedFile> LockedFile::Acquire(const std::string& path,
-                                              std::chrono::milliseconds wait,
-                                              const std::string& reportPath) {
+LockedFile LockedFile::Acquire(const std::string& path, std::chrono::milliseconds wait,
+                               const std::string& reportPath) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    LockedFile file(FromHandle(Open(path, OPEN_ALWAYS)), path);
-    if (file.handle_ < 0) {
-        return std::nullopt;
+    std::intptr_t handle = kCreatedMeanwhile;
+    while (handle == kCreatedMeanwhile) {
+        handle = OpenLockFile(path);
     }
+    if (handle == kMayNotCreate) {
+        return LockedFile(-1, path);  // nothing to hold
+    }
+    LockedFile file(handle, path);
     while (!TryLock(AsHandle(file.handle_))) {
         if (GetLastError() != ERROR_LOCK_VIOLATION) {
             throw FileError(FileError::Kind::Create, reportPath, LastReason());
@@ -78,7 +109,10 @@ std::optional<LockedFile> LockedFile::Acquire(const std::string& path,
 }
 
 LockedFile LockedFile::CreateNew(const std::string& path) {
-    LockedFile file(FromHandle(Open(path, CREATE_NEW)), path);
+    if (file_io_detail::Faulted(FileOperation::Replace, path)) {
+        throw FileError(FileError::Kind::Create, path, SystemReason(EIO));
+    }
+    LockedFile file(CreateNewPrivateFile(path), path);
     if (file.handle_ < 0 || !TryLock(AsHandle(file.handle_))) {
         throw FileError(FileError::Kind::Create, path, LastReason());
     }
@@ -86,7 +120,7 @@ LockedFile LockedFile::CreateNew(const std::string& path) {
 }
 
 std::optional<LockedFile> LockedFile::TryOpenExisting(const std::string& path) {
-    LockedFile file(FromHandle(Open(path, OPEN_EXISTING)), path);
+    LockedFile file(FromHandle(OpenExisting(path)), path);
     if (file.handle_ < 0 || GetFileType(AsHandle(file.handle_)) != FILE_TYPE_DISK ||
         !TryLock(AsHandle(file.handle_))) {
         return std::nullopt;
@@ -124,9 +158,19 @@ std::string LockedFile::ReadAll() const {
 void LockedFile::Append(std::string_view bytes) {
     const HANDLE handle = AsHandle(handle_);
     LARGE_INTEGER none{};
-    if (!SetFilePointerEx(handle, none, nullptr, FILE_END) || !WriteAll(handle, bytes) ||
-        !FlushFileBuffers(handle)) {
+    if (!SetFilePointerEx(handle, none, nullptr, FILE_END)) {
         throw FileError(FileError::Kind::Write, path_, LastReason());
+    }
+    if (file_io_detail::Faulted(FileOperation::Replace, path_)) {
+        WriteAll(handle, bytes.substr(0, bytes.size() / 2));
+        throw FileError(FileError::Kind::Write, path_, SystemReason(EIO));
+    }
+    if (!WriteAll(handle, bytes)) {
+        throw FileError(FileError::Kind::Write, path_, LastReason());
+    }
+    if (file_io_detail::Faulted(FileOperation::Flush, path_) ||
+        !file_io_detail::FlushThrough(path_, [handle] { return FlushFileBuffers(handle) != 0; })) {
+        throw FileError(FileError::Kind::Write, path_, SystemReason(EIO));
     }
 }
 
@@ -140,6 +184,9 @@ void LockedFile::Rewrite(std::string_view bytes) {
 }
 
 void LockedFile::RemoveName() {
+    if (handle_ < 0) {
+        return;  // a lock that held nothing: the name, if any, is another program's
+    }
     DeleteFileW(NativePath(path_).c_str());
 }
 

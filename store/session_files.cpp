@@ -1,5 +1,6 @@
 #include "store/session_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <utility>
@@ -102,8 +103,14 @@ std::optional<FileError> SessionFiles::Check(DataFile file) {
     if (state.isProgram) {
         return FileError(FileError::Kind::Open, path, kIsTheProgramItself);
     }
-    if (!paths_.refusal) {  // nothing in a refused folder is touched
-        RemoveLeftoverTemporaries(path);
+    if (paths_.refusal) {
+        return std::nullopt;  // nothing in a refused folder is touched
+    }
+    RemoveLeftoverTemporaries(path);
+    try {
+        state.restoredFrom = RestoreInterruptedWrite(path);
+    } catch (const FileError& error) {
+        return error;
     }
     return std::nullopt;
 }
@@ -139,6 +146,10 @@ RecoveryReport SessionFiles::RecoverJournals() {
         if (!journal) {
             continue;
         }
+        if (!journal->IsOwn()) {
+            report.untrusted.push_back(path);  // never read: it may say anything
+            continue;
+        }
         try {
             Recover(*journal, report);
         } catch (const FileError& error) {
@@ -157,17 +168,29 @@ void SessionFiles::Recover(LockedFile& journal, RecoveryReport& report) {
         throw *error;
     }
     if (contents.wholeUpTo < bytes.size()) {
-        const std::string& path = journal.Path();
-        const std::size_t digits = path.rfind(kJournalSuffix);
-        const std::string kept =
-            paths_.roster + std::string(kDamagedSuffix) +
-            (digits == std::string::npos ? RandomDigits()
-                                         : path.substr(digits + kJournalSuffix.size()));
-        ReplaceFileBytes(kept, std::string_view(bytes).substr(contents.wholeUpTo));
-        report.keptDamaged.push_back(kept);
+        report.keptDamaged.push_back(
+            KeepDamagedPart(journal.Path(), std::string_view(bytes).substr(contents.wholeUpTo)));
     }
     journal.RemoveName();
     report.recovered += contents.changes.size();
+}
+
+std::string SessionFiles::KeepDamagedPart(const std::string& journal,
+                                          std::string_view rest) const {
+    // Named after the journal; a name that is taken (by a file, or by a link someone put
+    // there) is never written through: another is chosen.
+    const std::size_t digits = journal.rfind(kJournalSuffix);
+    std::string mark = digits == std::string::npos
+                           ? RandomDigits()
+                           : journal.substr(digits + kJournalSuffix.size());
+    for (int attempt = 0; attempt < 16; ++attempt, mark = RandomDigits()) {
+        const std::string kept = paths_.roster + std::string(kDamagedSuffix) + mark;
+        if (WriteNewPrivateFile(kept, rest)) {
+            return kept;
+        }
+    }
+    throw FileError(FileError::Kind::Create, paths_.roster + std::string(kDamagedSuffix) + mark,
+                    SystemReason(EEXIST));
 }
 
 std::optional<FileError> SessionFiles::JournalChanges() {
@@ -309,21 +332,56 @@ void SessionFiles::KeepOpen() {
 }
 
 SaveReport SessionFiles::Save(DataFile file, const WindowPlacement& window) {
+    if (!Usable(file)) {  // a file named like the program was reported at start-up
+        StateOf(file).pending = false;
+        return {};
+    }
+    try {
+        const ScopedLock lock = LockForSaving(file);
+        return SaveLocked(file, window);
+    } catch (const FileError& error) {
+        StateOf(file).pending = true;
+        return {error, false};
+    }
+}
+
+std::vector<std::pair<DataFile, SaveReport>> SessionFiles::SavePending(
+    const WindowPlacement& window) {
+    std::vector<std::pair<DataFile, SaveReport>> reports;
+    const std::vector<DataFile> pending = Pending();
+    std::optional<ScopedLock> lock;
+    std::optional<FileError> unlocked;
+    for (const DataFile file : pending) {
+        if (!Usable(file)) {
+            reports.emplace_back(file, Save(file, window));
+            continue;
+        }
+        if (!lock && !unlocked) {
+            try {
+                CreateDataFolder();
+                lock.emplace(LockPath(), saveLockWait_, PathOf(file));
+            } catch (const FileError& error) {
+                unlocked = error;  // the one wait is over: the other files fail with it
+            }
+        }
+        reports.emplace_back(file, unlocked ? SaveReport{unlocked, false} : SaveLocked(file, window));
+    }
+    return reports;
+}
+
+SaveReport SessionFiles::SaveLocked(DataFile file, const WindowPlacement& window) {
     SaveReport report;
     try {
-        if (Usable(file)) {  // a file named like the program was reported at start-up
-            const ScopedLock lock = LockForSaving(file);
-            switch (file) {
-                case DataFile::Roster:
-                    report.rosterMerged = SaveRoster();
-                    break;
-                case DataFile::Settings:
-                    WriteSettings(window);
-                    break;
-                case DataFile::Template:
-                    SaveTemplate();
-                    break;
-            }
+        switch (file) {
+            case DataFile::Roster:
+                report.rosterMerged = SaveRoster();
+                break;
+            case DataFile::Settings:
+                WriteSettings(window);
+                break;
+            case DataFile::Template:
+                SaveTemplate();
+                break;
         }
     } catch (const FileError& error) {
         report.error = error;
@@ -337,7 +395,11 @@ ScopedLock SessionFiles::LockForSaving(DataFile file) const {
     // with respect to every other Tolvek's saves of them. It lies in the data folder, which
     // the first save creates.
     CreateDataFolder();
-    return ScopedLock(HiddenNameBeside(paths_.roster, kLockSuffix), saveLockWait_, PathOf(file));
+    return ScopedLock(LockPath(), saveLockWait_, PathOf(file));
+}
+
+std::string SessionFiles::LockPath() const {
+    return HiddenNameBeside(paths_.roster, kLockSuffix);
 }
 
 bool SessionFiles::SaveRoster() {

@@ -41,6 +41,9 @@ struct LoadReport {
 struct RecoveryReport {
     std::size_t recovered = 0;             // changes applied to the roster
     std::vector<std::string> keptDamaged;  // where the damaged parts of journals were kept
+    // Journals left alone because they are not this user's own, or others may write them (a
+    // shared folder): someone else may have put them there.
+    std::vector<std::string> untrusted;
     std::optional<FileError> error;        // a journal found could not be read or taken over
 };
 
@@ -71,8 +74,14 @@ public:
 
     // A data file named like the executable itself (play.txt, x.ini) would replace the
     // program: it is never read or written, and the error to report is returned. Otherwise the
-    // temporary files an interrupted save left beside it are removed.
+    // temporary files an interrupted save left beside it are removed, and a file whose last
+    // save was killed while it wrote into the file itself gets its old bytes back (see
+    // RestoredFrom); an error in doing so is returned.
     std::optional<FileError> Check(DataFile file);
+    // Where Check found the old bytes it put back into the file; none when it put back none.
+    const std::optional<std::string>& RestoredFrom(DataFile file) const {
+        return StateOf(file).restoredFrom;
+    }
     // Reads the roster file; the built-in roster when there is none. A file that cannot be read
     // leaves the roster empty.
     LoadReport LoadRoster();
@@ -123,6 +132,10 @@ public:
     // Writes one file (`window` is what the settings file receives). A failed write stays
     // pending and its error is returned.
     SaveReport Save(DataFile file, const WindowPlacement& window);
+    // Writes every pending file, in order, under one hold of the save lock: another program
+    // holding it is waited for once, and when the wait runs out (or the lock cannot be taken)
+    // every pending file fails at once with that one error. Each file's report, in order.
+    std::vector<std::pair<DataFile, SaveReport>> SavePending(const WindowPlacement& window);
     // The close was given up and the window stays open: a later close writes every file again.
     void KeepOpen();
     // The user chose to close without saving: the journal goes too.
@@ -138,6 +151,7 @@ private:
         bool unreadable = false;        // it existed but could not be read at start-up
         std::optional<FileStamp> read;  // the version read or last written; none when none
         bool pending = true;            // the close has yet to write it
+        std::optional<std::string> restoredFrom;  // the copy Check put back into it
     };
 
     FileState& StateOf(DataFile file);
@@ -153,6 +167,12 @@ private:
     void SaveTemplate();
     // Holds every other Tolvek's saves of these files off until it is released.
     ScopedLock LockForSaving(DataFile file) const;
+    std::string LockPath() const;
+    // Writes one file; the caller holds the save lock. Throws FileError.
+    SaveReport SaveLocked(DataFile file, const WindowPlacement& window);
+    // Keeps the damaged rest of a journal at path for the user, in a new file beside the roster.
+    // Its path.
+    std::string KeepDamagedPart(const std::string& journal, std::string_view rest) const;
     // Creates this session's journal.
     void OpenJournal();
     // The data folder exists before the first file goes into it. Throws FileError when it

@@ -14,15 +14,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "calc/report.h"
+#include "common/file_error.h"
 #include "form_fixture.h"
 #include "store/roster.h"
+#include "store/roster_journal.h"
 #include "support/cases.h"
 
 namespace tolvek::testing {
@@ -139,6 +143,13 @@ public:
         process_.waitForFinished(kPatienceMs);
     }
     void Send(const QByteArray& line) { process_.write(line + "\n"); }
+    // Waits for the process to end however it ends: true when a signal ended it.
+    bool EndsBySignal() {
+        process_.waitForFinished(kPatienceMs);
+        output_ += process_.readAllStandardOutput();
+        return process_.exitStatus() == QProcess::CrashExit ||
+               (process_.exitStatus() == QProcess::NormalExit && process_.exitCode() > 128);
+    }
 
     // True when the process ended by itself, not by a signal.
     bool EndsNormally() {
@@ -685,6 +696,227 @@ TEST_F(ProcessTest, AnExecutablePathTooLongToReadIsReportedAndNothingIsWritten) 
     ::close(deep);
     RemoveTree(top, segment, kDepth);
     ::close(top);
+}
+
+// --- A save lock that cannot be had -----------------------------------------------------------
+
+enum class LockInTheWay { Folder, DanglingLink };
+
+struct LockCase : test_support::NamedCase<LockCase> {
+    LockInTheWay kind;
+    int reason;  // the system's error number; 0: not a regular file
+};
+
+class UnusableLockProcessTest : public ProcessTest,
+                                public ::testing::WithParamInterface<LockCase> {};
+
+// The save fails with the lock's own reason and the usual question follows; a crash then loses
+// nothing, since the journal keeps the player.
+TEST_P(UnusableLockProcessTest, FailsTheSaveAndTheJournalKeepsThePlayers) {
+    const std::string lock = PathOf(".tolvek.txt.lock");
+    if (GetParam().kind == LockInTheWay::Folder) {
+        ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0);
+    } else {
+        ASSERT_EQ(::symlink(PathOf("gone").c_str(), lock.c_str()), 0);
+    }
+    Write("tolvek.txt", "Base=1 1 1 1 1\r\n");
+    const QString program = Install(TOLVEK_SESSION_DRIVER);
+    Process driver;
+    driver.Start(program, {"store:New:7", "answer:OK", "answer:-"}, dir_.path());
+    ASSERT_TRUE(driver.WaitForLine("ready"));
+    driver.Send("close");
+    ASSERT_TRUE(driver.WaitForLine("waiting")) << driver.Output().toStdString();
+    const QStringList dialogs = driver.Dialogs();
+    ASSERT_EQ(dialogs.size(), 2) << driver.Output().toStdString();
+    const QString reason = GetParam().reason != 0
+                               ? QString::fromUtf8(std::strerror(GetParam().reason))
+                               : QString::fromUtf8(kNotARegularFile);
+    EXPECT_TRUE(dialogs[0].endsWith(QString::fromStdString(lock) + ": " + reason))
+        << dialogs[0].toStdString();
+    EXPECT_TRUE(dialogs[1].contains(QStringLiteral("保存できなかったファイルがあります")));
+    driver.Crash();
+    EXPECT_EQ(Read("tolvek.txt"), "Base=1 1 1 1 1\r\n");
+    EXPECT_FALSE(Exists(PathOf("gone")));
+
+    Process next;
+    next.Start(program, {"answer:OK"}, dir_.path());
+    ASSERT_TRUE(next.WaitForLine("ready"));
+    EXPECT_TRUE(next.Dialogs().value(0).contains(QStringLiteral("1 件復元しました")))
+        << next.Output().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, UnusableLockProcessTest,
+                         ::testing::Values(LockCase{"AFolder", LockInTheWay::Folder, EISDIR},
+                                           LockCase{"ADanglingLink", LockInTheWay::DanglingLink,
+                                                    0}),
+                         test_support::RowName());
+
+// A stopped program holds the lock: the close waits for it once, for all three files, reports
+// it once, and asks.
+TEST_F(ProcessTest, AHeldLockIsWaitedForOnceAndReportedOnce) {
+    const int held = ::open(PathOf(".tolvek.txt.lock").c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    Process driver;
+    driver.Start(Install(TOLVEK_SESSION_DRIVER), {"store:New:7", "answer:OK", "answer:-"},
+                 dir_.path());
+    ASSERT_TRUE(driver.WaitForLine("ready"));
+    driver.Send("close");
+    ASSERT_TRUE(driver.WaitForLine("waiting")) << driver.Output().toStdString();
+    const QStringList dialogs = driver.Dialogs();
+    ASSERT_EQ(dialogs.size(), 2) << driver.Output().toStdString();
+    EXPECT_TRUE(dialogs[0].endsWith(QString::fromUtf8(kLockedByAnotherProgram)));
+    EXPECT_TRUE(dialogs[1].contains(QStringLiteral("保存できなかったファイルがあります")));
+    ::close(held);
+}
+
+// --- Files another user put beside the roster ---------------------------------------------------
+
+// Runs programs as user nobody in a folder that every user may write to and only the owner of
+// a file may remove it from (sticky, 1777), as a shared folder is.
+class SharedFolderTest : public ProcessTest {
+protected:
+    void SetUp() override {
+        ProcessTest::SetUp();
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "only a privileged user can act as two users";
+        }
+        if (!Found("setpriv") || !Found("strace")) {
+            GTEST_SKIP() << "setpriv (util-linux) and strace are needed";
+        }
+        ASSERT_EQ(::chmod(dir_.path().toUtf8().constData(), 01777), 0);
+    }
+
+    static bool Found(const QString& tool) { return !QStandardPaths::findExecutable(tool).isEmpty(); }
+
+    // The program (or the driver) with `arguments`, as user nobody, `before` it: a tool that
+    // runs it (strace).
+    static QStringList AsNobody(const QString& program, const QStringList& arguments,
+                                const QStringList& before = {}) {
+        return before + QStringList{"setpriv", "--reuid=65534", "--regid=65534",
+                                    "--clear-groups", "env", "HOME=/tmp", "TMPDIR=/tmp",
+                                    "XDG_RUNTIME_DIR=", program} +
+               arguments;
+    }
+
+    void StartAsNobody(Process& process, const QString& program, const QStringList& arguments,
+                       const QStringList& before = {}) {
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOther |
+                                           QFileDevice::ReadOther);
+        const QStringList command = AsNobody(program, arguments, before);
+        process.Start(QStandardPaths::findExecutable(command.front()), command.mid(1),
+                      dir_.path());
+    }
+
+    // Runs a shell script as user nobody, with `input` on its standard input.
+    void ShellAsNobody(const QString& script, const QStringList& arguments,
+                       const QByteArray& input = {}) {
+        QProcess shell;
+        shell.setWorkingDirectory(dir_.path());
+        shell.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                           "sh", "-c", script, "sh"} +
+                                   arguments);
+        ASSERT_TRUE(shell.waitForStarted(kPatienceMs));
+        shell.write(input);
+        shell.closeWriteChannel();
+        ASSERT_TRUE(shell.waitForFinished(kPatienceMs));
+        ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    }
+
+    QStringList Hidden(const QString& pattern) const {
+        return QDir(dir_.path()).entryList({pattern}, QDir::Hidden | QDir::Files | QDir::System);
+    }
+};
+
+// Another user plants a journal that removes and stores players, and a link where the damaged
+// part of that journal would be kept, pointing at a file of the user's. The user's start reads
+// neither, says so, and writes nothing through the link.
+TEST_F(SharedFolderTest, AJournalAnotherUserPlantedIsNeitherReplayedNorFollowed) {
+    Write("tolvek.txt", "Base=1 1 1 1 1\r\n");
+    ::chmod(PathOf("tolvek.txt").c_str(), 0600);
+    Write("victim", "the user's own file\n");
+    const std::string journal =
+        std::string(kJournalHeader) +
+        JournalEntries(RosterChanges{{RosterChange::Kind::Remove, "Base=1 1 1 1 1", {}},
+                                     {RosterChange::Kind::Store, "Evil=9 9 9 9 9", {}}}) +
+        "stray bytes";
+    const QString journalName = ".tolvek.txt.journal-00000000000000ab";
+    ShellAsNobody(R"(cat > "$1" && chmod 666 "$1" && ln -s "$2" "$3")",
+                  {journalName, QString::fromStdString(PathOf("victim")),
+                   "tolvek.txt.damaged-journal-00000000000000ab"},
+                  QByteArray::fromStdString(journal));
+
+    Process tolvek;
+    tolvek.Start(Install(TOLVEK_SESSION_DRIVER), {"answer:OK"}, dir_.path());
+    ASSERT_TRUE(tolvek.WaitForLine("ready"));
+    tolvek.Send("close");
+    EXPECT_TRUE(tolvek.EndsNormally());
+    const QStringList dialogs = tolvek.Dialogs();
+    ASSERT_EQ(dialogs.size(), 1) << tolvek.Output().toStdString();
+    EXPECT_TRUE(dialogs[0].contains(QString::fromStdString(PathOf(journalName))))
+        << dialogs[0].toStdString();
+    EXPECT_FALSE(dialogs[0].contains(QStringLiteral("復元しました")));
+    EXPECT_EQ(Read("tolvek.txt"), "Base=1 1 1 1 1\r\n");
+    EXPECT_EQ(Read("victim"), "the user's own file\n");
+    EXPECT_EQ(Read(journalName), journal) << "another user's journal is left as it is";
+}
+
+// The user's journal grants nobody else anything, whatever the mask: another user reads no
+// player from it.
+TEST_F(SharedFolderTest, AnotherUserReadsNothingFromTheJournal) {
+    Process tolvek;
+    tolvek.Start(Install(TOLVEK_SESSION_DRIVER), {"store:Secret:7"}, dir_.path());
+    ASSERT_TRUE(tolvek.WaitForLine("ready"));
+    const QStringList journals = JournalsIn(dir_.path());
+    ASSERT_EQ(journals.size(), 1);
+    QProcess reader;
+    reader.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "cat",
+                             dir_.filePath(journals[0])});
+    ASSERT_TRUE(reader.waitForFinished(kPatienceMs));
+    EXPECT_NE(reader.exitCode(), 0) << "another user read the journal";
+    EXPECT_FALSE(reader.readAllStandardOutput().contains("Secret"));
+    tolvek.Send("close");
+    EXPECT_TRUE(tolvek.EndsNormally());
+}
+
+// A save that writes into another user's file (it may write the file, but not give a
+// replacement that user's ownership) is killed half-way, at the cut that ends its write. The
+// next start puts the old bytes back from the copy, says so, and the journal gives the player.
+TEST_F(SharedFolderTest, AWriteIntoAnotherUsersFileKilledHalfWayIsUndoneAtTheNextStart) {
+    const std::string old = "P1=1 1 1 1 1\r\nP2=1 1 1 1 1\r\n";
+    Write("tolvek.txt", old);
+    ASSERT_EQ(::chmod(PathOf("tolvek.txt").c_str(), 0666), 0);  // root's, and nobody may write
+    const QString program = Install(TOLVEK_SESSION_DRIVER);
+    {
+        // The first cut of a file is the journal's; the second ends the write into the roster.
+        Process killed;
+        StartAsNobody(killed, program, {"store:New:7"},
+                      {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                       "inject=ftruncate:signal=SIGKILL:when=2"});
+        ASSERT_TRUE(killed.WaitForLine("ready")) << killed.Errors().toStdString();
+        killed.Send("close");
+        EXPECT_TRUE(killed.EndsBySignal());
+    }
+    ASSERT_EQ(Hidden(".tolvek.txt.*.bak").size(), 1) << "killed before its copy was made";
+    ASSERT_NE(Read("tolvek.txt"), old) << "killed before it wrote";
+
+    Process next;
+    StartAsNobody(next, program, {"answer:OK", "answer:OK"});
+    ASSERT_TRUE(next.WaitForLine("ready")) << next.Output().toStdString();
+    next.Send("close");
+    EXPECT_TRUE(next.EndsNormally());
+    const QStringList dialogs = next.Dialogs();
+    ASSERT_EQ(dialogs.size(), 2) << next.Output().toStdString();
+    EXPECT_TRUE(dialogs[0].contains(QString::fromStdString(PathOf("tolvek.txt"))) &&
+                dialogs[0].contains(QStringLiteral("戻しました")))
+        << dialogs[0].toStdString();
+    EXPECT_TRUE(dialogs[1].contains(QStringLiteral("1 件復元しました"))) << dialogs[1].toStdString();
+    EXPECT_EQ(Read("tolvek.txt"), old + "New=1 7 0 0 0\r\n");
+    EXPECT_TRUE(Hidden(".tolvek.txt.*.bak").isEmpty());
+    struct stat info {};
+    ASSERT_EQ(::stat(PathOf("tolvek.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u) << "still the other user's file";
 }
 
 // --- Leftovers of killed saves ----------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -19,10 +20,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/file_error.h"
 #include "common/file_io.h"
+#include "common/locked_file.h"
 #include "support/cases.h"
 #include "support/file_hooks.h"
 #include "support/files.h"
@@ -400,6 +403,324 @@ INSTANTIATE_TEST_SUITE_P(Masks, NewFileModeTest,
                                            MaskCase{"Mask002", 002, 0664},
                                            MaskCase{"Mask027", 027, 0640}),
                          test_support::RowName());
+
+// ---- Set-id bits, and a replacement that is private until it is whole ----
+
+TEST(ReplacedFileModeTest, SetIdBitsAreKept) {
+    TempDir dir;
+    const std::string path = dir.File("tolvek.txt");
+    Spit(path, "old\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 02640), 0);
+    ASSERT_EQ(StatOf(path).st_mode & 07777, 02640u) << "this file system keeps no set-id bits";
+    ReplaceFileBytes(path, "new\r\n");
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 02640u);
+}
+
+// Even for the moment before it gets the old file's permissions, the replacement of a private
+// file grants nobody else anything, whatever the user's mask.
+TEST(ReplacedFileModeTest, TheReplacementOfAPrivateFileIsNeverOpenToOthers) {
+    const mode_t savedMask = ::umask(0);
+    TempDir dir;
+    const std::string path = dir.File("tolvek.txt");
+    Spit(path, "old\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    std::vector<mode_t> seen;
+    {
+        // The hook runs once the replacement exists and before it gets its permissions.
+        const test_support::ScopedFileHook hook([&](FileOperation operation, const std::string&) {
+            if (operation == FileOperation::Replace) {
+                for (const std::string& name : NamesIn(dir.Path())) {
+                    if (name.ends_with(".tmp")) {
+                        seen.push_back(StatOf(dir.File(name)).st_mode & 07777);
+                    }
+                }
+            }
+            return false;
+        });
+        ReplaceFileBytes(path, "new\r\n");
+    }
+    ::umask(savedMask);
+    ASSERT_EQ(seen.size(), 1u) << "the replacement was not seen while it was written";
+    EXPECT_EQ(seen[0] & 077, 0u) << std::oct << seen[0];
+    EXPECT_EQ(Slurp(path), "new\r\n");
+}
+
+// ---- Files created beside the data: new, exclusive, private, never through a link ----
+
+enum class Planted { Nothing, File, LinkToFile, DanglingLink };
+
+struct PlantedCase : test_support::NamedCase<PlantedCase> {
+    Planted planted;
+};
+
+class PrivateFileTest : public ::testing::TestWithParam<PlantedCase> {
+protected:
+    void SetUp() override {
+        switch (GetParam().planted) {
+            case Planted::Nothing:
+                break;
+            case Planted::File:
+                Spit(path_, "someone's");
+                break;
+            case Planted::LinkToFile:
+                Spit(victim_, "victim");
+                ASSERT_EQ(::symlink(victim_.c_str(), path_.c_str()), 0);
+                break;
+            case Planted::DanglingLink:
+                ASSERT_EQ(::symlink(victim_.c_str(), path_.c_str()), 0);
+                break;
+        }
+    }
+    void TearDown() override { ::umask(savedMask_); }
+
+    // Whatever was planted is exactly as it was.
+    void ExpectUntouched() {
+        switch (GetParam().planted) {
+            case Planted::Nothing:
+                break;
+            case Planted::File:
+                EXPECT_EQ(Slurp(path_), "someone's");
+                break;
+            case Planted::LinkToFile:
+                EXPECT_EQ(Slurp(victim_), "victim");
+                break;
+            case Planted::DanglingLink:
+                EXPECT_FALSE(fs::exists(victim_)) << "created through the link";
+                break;
+        }
+    }
+
+    mode_t savedMask_ = ::umask(0);  // the most open mask: the file is private all the same
+    TempDir dir_;
+    const std::string path_ = dir_.File(".tolvek.txt.journal-0123456789abcdef");
+    const std::string victim_ = dir_.File("victim");
+};
+
+TEST_P(PrivateFileTest, IsCreatedNewAndPrivateOrNotAtAll) {
+    const std::intptr_t fd = CreateNewPrivateFile(path_);
+    if (GetParam().planted == Planted::Nothing) {
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        EXPECT_EQ(StatOf(path_).st_mode & 07777, 0600u);
+        EXPECT_TRUE(IsOwnPrivateFile(fd));
+        ::close(static_cast<int>(fd));
+    } else {
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(errno, EEXIST);
+    }
+    ExpectUntouched();
+}
+
+TEST_P(PrivateFileTest, AWrittenOneIsWholeAndPrivateOrNotWritten) {
+    const bool written = WriteNewPrivateFile(path_, "kept bytes");
+    EXPECT_EQ(written, GetParam().planted == Planted::Nothing);
+    if (written) {
+        EXPECT_EQ(Slurp(path_), "kept bytes");
+        EXPECT_EQ(StatOf(path_).st_mode & 07777, 0600u);
+    }
+    ExpectUntouched();
+}
+
+TEST_P(PrivateFileTest, ALockIsTakenOnlyOnItsOwnFile) {
+    const std::optional<FileError> error = test_support::ErrorOf([&] {
+        const LockedFile lock = LockedFile::Acquire(path_, std::chrono::milliseconds(0), "data");
+        EXPECT_TRUE(lock.IsOwn());
+    });
+    switch (GetParam().planted) {
+        case Planted::Nothing:
+            EXPECT_FALSE(error);
+            EXPECT_EQ(StatOf(path_).st_mode & 07777, 0600u);
+            break;
+        case Planted::File:  // open to everyone, under the open mask
+            ASSERT_TRUE(error) << "locked on a file that others may write";
+            EXPECT_EQ(error->path(), path_);
+            EXPECT_EQ(error->reason(), kNotOwnFile);
+            break;
+        case Planted::LinkToFile:
+        case Planted::DanglingLink:
+            ASSERT_TRUE(error) << "locked through a link";
+            EXPECT_EQ(error->path(), path_) << "the error names the lock";
+            EXPECT_EQ(error->reason(), kNotARegularFile);
+            break;
+    }
+    ExpectUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PrivateFileTest,
+                         ::testing::Values(PlantedCase{"Free", Planted::Nothing},
+                                           PlantedCase{"TakenByAFile", Planted::File},
+                                           PlantedCase{"ALinkToAFile", Planted::LinkToFile},
+                                           PlantedCase{"ADanglingLink", Planted::DanglingLink}),
+                         test_support::RowName());
+
+// What may be trusted of a file found beside the data.
+struct TrustCase : test_support::NamedCase<TrustCase> {
+    mode_t mode;
+    bool anotherUsers;  // owned by kOwner
+    bool folder;
+    bool trusted;
+};
+
+class TrustedFileTest : public ::testing::TestWithParam<TrustCase> {};
+
+TEST_P(TrustedFileTest, IsThisUsersOwnThatNoOneElseMayWrite) {
+    const TrustCase& row = GetParam();
+    if (row.anotherUsers && ::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged user can make another user's file";
+    TempDir dir;
+    const std::string path = dir.File("found");
+    if (row.folder) {
+        ASSERT_EQ(::mkdir(path.c_str(), row.mode), 0);
+    } else {
+        Spit(path, "bytes");
+    }
+    ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
+    if (row.anotherUsers) {
+        ASSERT_EQ(::chown(path.c_str(), kOwner, kOwner), 0);
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(IsOwnPrivateFile(fd), row.trusted);
+    ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TrustedFileTest,
+                         ::testing::Values(TrustCase{"OwnPrivate", 0600, false, false, true},
+                                           TrustCase{"OwnReadableByAll", 0644, false, false, true},
+                                           TrustCase{"OwnGroupWritable", 0660, false, false, false},
+                                           TrustCase{"OwnWritableByAll", 0666, false, false, false},
+                                           TrustCase{"AnotherUsersPrivate", 0600, true, false,
+                                                     false},
+                                           TrustCase{"OwnFolder", 0700, false, true, false}),
+                         test_support::RowName());
+
+// ---- The save lock ----
+
+// How many of this process's descriptors have `path` open.
+int DescriptorsOpenOn(const std::string& path) {
+    int count = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) == path)
+            ++count;
+    }
+    return count;
+}
+
+// A program waiting for the lock while its holder ends the save and removes the lock's name
+// holds an unnamed file: it takes the lock anew on the name, and a third program then waits
+// for it.
+TEST(SaveLockTest, AWaiterWhoseLockLostItsNameTakesItAnew) {
+    TempDir dir;
+    const std::string path = dir.File(".tolvek.txt.lock");
+    std::optional<ScopedLock> holder(std::in_place, path, std::chrono::milliseconds(0), "data");
+    std::optional<LockedFile> waiter;
+    std::optional<FileError> waiterError;
+    std::thread waiting([&] {
+        waiterError = test_support::ErrorOf(
+            [&] { waiter.emplace(LockedFile::Acquire(path, std::chrono::seconds(120), "data")); });
+    });
+    while (DescriptorsOpenOn(path) < 2) {
+        std::this_thread::yield();  // until the waiter has the lock file open
+    }
+    holder.reset();  // the name goes, then the lock
+    waiting.join();
+    ASSERT_FALSE(waiterError) << waiterError->Report();
+    ASSERT_TRUE(waiter);
+    const std::optional<FileError> third = test_support::ErrorOf(
+        [&] { LockedFile::Acquire(path, std::chrono::milliseconds(50), "data"); });
+    ASSERT_TRUE(third) << "a third program took the lock that the waiter holds";
+    EXPECT_EQ(third->reason(), kLockedByAnotherProgram);
+}
+
+// ---- A write into another user's file that was killed ----
+
+struct LeftoverCase : test_support::NamedCase<LeftoverCase> {
+    mode_t mode;
+    bool heldBySave;  // a running save holds the copy
+    bool link;        // the copy's name is a link to a file of the old bytes
+    bool restored;
+};
+
+class InterruptedWriteTest : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(InterruptedWriteTest, ALeftoverCopyIsPutBackOnlyWhenItIsTrusted) {
+    const LeftoverCase& row = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("tolvek.txt");
+    const std::string copy = dir.File(".tolvek.txt.00000000000000ab.bak");
+    Spit(path, "P1\r\nP3\r\nP4\r\nP4\r\n");  // new bytes over longer old ones, uncut
+    if (row.link) {
+        Spit(dir.File("old"), "P1\r\nP2\r\nP3\r\nP4\r\n");
+        ASSERT_EQ(::chmod(dir.File("old").c_str(), row.mode), 0);
+        ASSERT_EQ(::symlink(dir.File("old").c_str(), copy.c_str()), 0);
+    } else {
+        Spit(copy, "P1\r\nP2\r\nP3\r\nP4\r\n");
+        ASSERT_EQ(::chmod(copy.c_str(), row.mode), 0);
+    }
+    const int held = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    if (row.heldBySave) {
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    }
+
+    const std::optional<std::string> restored = RestoreInterruptedWrite(path);
+    ::close(held);
+
+    if (row.restored) {
+        EXPECT_EQ(restored, copy);
+        EXPECT_EQ(Slurp(path), "P1\r\nP2\r\nP3\r\nP4\r\n");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(copy))) << "the copy is done with";
+    } else {
+        EXPECT_FALSE(restored);
+        EXPECT_EQ(Slurp(path), "P1\r\nP3\r\nP4\r\nP4\r\n");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(copy))) << "left as it is";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, InterruptedWriteTest,
+    ::testing::Values(LeftoverCase{"OwnPrivateCopy", 0600, false, false, true},
+                      LeftoverCase{"CopyOthersMayWrite", 0666, false, false, false},
+                      LeftoverCase{"CopyOfARunningSave", 0600, true, false, false},
+                      LeftoverCase{"ALinkInTheCopysPlace", 0600, false, true, false}),
+    test_support::RowName());
+
+// A running write into another user's file holds its copy locked, so that a start-up never
+// takes it for the leftover of a killed one; the copy is whole under its name.
+TEST(InterruptedWriteTest, ARunningWriteHoldsItsWholeCopyLocked) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged user can make another user's file";
+    TempDir dir;
+    ASSERT_EQ(::chown(dir.Path().c_str(), kUser, kUser), 0);
+    const std::string path = dir.File("roster.txt");
+    Spit(path, "old\r\n");
+    ASSERT_EQ(::chown(path.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const ChildSave outcome = SaveAsTheUser([&] {
+        std::string notes;
+        const test_support::ScopedFlushWrapper flushes(
+            [&](const std::string& file, const std::function<bool()>& flush) {
+                if (NameTheSameFile(file, path)) {
+                    for (const std::string& name : NamesIn(dir.Path())) {
+                        if (!name.ends_with(".bak"))
+                            continue;
+                        const int fd = ::open(dir.File(name).c_str(), O_RDONLY | O_CLOEXEC);
+                        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+                        notes += Slurp(dir.File(name)) == "old\r\n" ? "whole" : "part";
+                        notes += locked ? " locked " : " unlocked ";
+                        ::close(fd);
+                    }
+                }
+                return flush();
+            });
+        ReplaceFileBytes(path, "new\r\n");
+        return notes;
+    });
+    ASSERT_FALSE(outcome.error) << outcome.error->Report();
+    EXPECT_EQ(outcome.notes, "whole locked ");
+    EXPECT_EQ(Slurp(path), "new\r\n");
+    EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"roster.txt"});
+}
 
 }  // namespace
 }  // namespace tolvek

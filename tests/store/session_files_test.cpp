@@ -5,8 +5,17 @@
 #include "store/session_files.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -584,7 +593,10 @@ TEST_F(SessionFilesTest, ASaveWaitsForAnotherProgramsSaveAndGivesUpAtItsBound) {
         const std::optional<LockedFile> other = LockedFile::Acquire(
             dir_.File(".play.txt.lock"), std::chrono::milliseconds(0), RosterPath());
         ASSERT_TRUE(other);
+        const auto start = std::chrono::steady_clock::now();
         const SaveReport report = files.Save(DataFile::Roster, kWindow);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50))
+            << "gave up without waiting";
         ASSERT_TRUE(report.error);
         EXPECT_EQ(report.error->kind(), FileError::Kind::Create);
         EXPECT_EQ(report.error->path(), RosterPath());
@@ -596,6 +608,78 @@ TEST_F(SessionFilesTest, ASaveWaitsForAnotherProgramsSaveAndGivesUpAtItsBound) {
     EXPECT_FALSE(files.Save(DataFile::Roster, kWindow).error);
     EXPECT_EQ(ReadBytes(RosterPath()), "A=1 1 1 1 1\r\nN=1 0 0 0 0\r\n");
 }
+
+// The close waits once for a lock another program holds: the three files fail at once, with
+// one error, and all stay pending.
+TEST_F(SessionFilesTest, TheCloseWaitsOnceForTheLockAndEveryFileFailsWithTheSameError) {
+    SessionFiles files = Start();
+    files.RosterList()->Append("N=1 0 0 0 0");
+    files.SetSaveLockWait(std::chrono::milliseconds(50));
+    const LockedFile other =
+        LockedFile::Acquire(dir_.File(".play.txt.lock"), std::chrono::milliseconds(0), "other");
+    const auto reports = files.SavePending(kWindow);
+    ASSERT_EQ(reports.size(), 3u);
+    for (const auto& [file, report] : reports) {
+        ASSERT_TRUE(report.error);
+        EXPECT_EQ(report.error->Report(), reports[0].second.error->Report()) << "one error";
+    }
+    EXPECT_EQ(reports[0].second.error->reason(), kLockedByAnotherProgram);
+    EXPECT_EQ(files.Pending(), (std::vector(std::begin(kEveryFile), std::end(kEveryFile))));
+}
+
+TEST_F(SessionFilesTest, TheClosesFilesAreWrittenUnderOneLock) {
+    ASSERT_TRUE(WriteBytes(RosterPath(), "A=1 1 1 1 1\r\n"));
+    SessionFiles files = Start();
+    files.RosterList()->Append("N=1 0 0 0 0");
+    const auto reports = files.SavePending(kWindow);
+    ASSERT_EQ(reports.size(), 3u);
+    for (const auto& [file, report] : reports) {
+        EXPECT_FALSE(report.error) << report.error->Report();
+    }
+    EXPECT_TRUE(files.Pending().empty());
+    EXPECT_EQ(ReadBytes(RosterPath()), "A=1 1 1 1 1\r\nN=1 0 0 0 0\r\n");
+    EXPECT_EQ(ReadBytes(TemplatePath()), kBuiltInTemplate);
+}
+
+#ifndef _WIN32
+// A lock that cannot be opened fails the save with its reason: a save never goes on unlocked.
+struct UnusableLockCase : test_support::NamedCase<UnusableLockCase> {
+    bool folder;  // else a link to a missing file
+    std::string_view reason;
+};
+
+class UnusableLockTest : public SessionFilesTest,
+                         public ::testing::WithParamInterface<UnusableLockCase> {};
+
+TEST_P(UnusableLockTest, FailsTheSaveWithItsReason) {
+    const std::string lock = dir_.File(".play.txt.lock");
+    if (GetParam().folder) {
+        ASSERT_TRUE(fs::create_directory(lock));
+    } else {
+        fs::create_symlink(dir_.File("gone"), lock);
+    }
+    ASSERT_TRUE(WriteBytes(RosterPath(), "A=1 1 1 1 1\r\n"));
+    SessionFiles files = Start();
+    files.RosterList()->Append("N=1 0 0 0 0");
+    ASSERT_FALSE(files.JournalChanges());
+    const SaveReport report = files.Save(DataFile::Roster, kWindow);
+    ASSERT_TRUE(report.error) << "saved without the lock";
+    EXPECT_EQ(report.error->path(), lock);
+    EXPECT_EQ(report.error->reason(), GetParam().reason);
+    EXPECT_EQ(ReadBytes(RosterPath()), "A=1 1 1 1 1\r\n");
+    EXPECT_EQ(files.Pending().front(), DataFile::Roster);
+    files.Release();
+    EXPECT_FALSE(fs::exists(dir_.File("gone")));
+    SessionFiles next = Start();
+    EXPECT_EQ(next.RecoverJournals().recovered, 1u) << "the journal keeps the player";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, UnusableLockTest,
+                         ::testing::Values(UnusableLockCase{"AFolder", true, std::strerror(EISDIR)},
+                                           UnusableLockCase{"ADanglingLink", false,
+                                                            kNotARegularFile}),
+                         test_support::RowName());
+#endif
 
 // --- The recovery journal ----------------------------------------------------------------------
 
@@ -732,6 +816,161 @@ TEST_F(JournalTest, ASavedSessionsJournalHoldsOnlyWhatCameAfter) {
     EXPECT_EQ(journal.changes.Copies(),
               (std::vector<RosterChange>{{RosterChange::Kind::Store, "Q=1 4 4 4 4", {}}}));
 }
+
+// The journal's own writes go through the file seams: a disk that fails them is tried for real.
+TEST_F(JournalTest, ARecoveryThatCannotWriteItsJournalKeepsTheOldOne) {
+    CrashAfterStoring("P=1 3 3 3 3");
+    const std::set<std::string> old = Journals();
+    ASSERT_EQ(old.size(), 1u);
+    SessionFiles next = Start();
+    RecoveryReport report;
+    {
+        const ScopedFileHook hook([&](FileOperation operation, const std::string& path) {
+            return operation == FileOperation::Replace &&
+                   !old.contains(fs::path(path).filename().string());
+        });
+        report = next.RecoverJournals();
+    }
+    ASSERT_TRUE(report.error) << "the new journal was written";
+    EXPECT_EQ(report.error->reason(), std::strerror(EIO));
+    const std::set<std::string> after = Journals();
+    EXPECT_TRUE(std::includes(after.begin(), after.end(), old.begin(), old.end()))
+        << "the old journal was removed";
+}
+
+TEST_F(JournalTest, AFailedAppendIsWrittenWholeWithTheNextChange) {
+    {
+        SessionFiles files = Start();
+        files.RosterList()->Append("P=1 3 3 3 3");
+        ASSERT_FALSE(files.JournalChanges());
+        files.RosterList()->Append("Q=1 4 4 4 4");
+        {
+            const ScopedFileHook hook([&](FileOperation operation, const std::string& path) {
+                return operation == FileOperation::Replace && path == files.JournalPath();
+            });
+            ASSERT_TRUE(files.JournalChanges()) << "the failing append was not tried";
+        }
+        files.RosterList()->Append("R=1 5 5 5 5");
+        ASSERT_FALSE(files.JournalChanges());
+    }  // crashed
+    SessionFiles next = Start();
+    const RecoveryReport report = next.RecoverJournals();
+    EXPECT_EQ(report.recovered, 3u);
+    EXPECT_TRUE(report.keptDamaged.empty()) << "half an entry was left in the journal";
+    EXPECT_EQ(next.RosterList()->Text(),
+              BuiltInRoster().Text() + "P=1 3 3 3 3\r\nQ=1 4 4 4 4\r\nR=1 5 5 5 5\r\n");
+}
+
+TEST_F(JournalTest, AChangeIsFlushedToDiskBeforeJournalChangesReturns) {
+    SessionFiles files = Start();
+    std::vector<std::string> flushed;  // what the journal held at each of its flushes
+    const test_support::ScopedFlushWrapper flushes(
+        [&](const std::string& file, const std::function<bool()>& flush) {
+            if (file == files.JournalPath()) {
+                flushed.push_back(ReadBytes(file));
+            }
+            return flush();
+        });
+    files.RosterList()->Append("P=1 3 3 3 3");
+    ASSERT_FALSE(files.JournalChanges());
+    ASSERT_FALSE(flushed.empty()) << "the journal was never flushed";
+    EXPECT_EQ(ReadJournal(flushed.back()).changes.size(), 1u);
+    EXPECT_EQ(flushed.back(), ReadBytes(files.JournalPath())) << "written after its flush";
+}
+
+#ifndef _WIN32
+TEST_F(JournalTest, TheJournalIsPrivateWhateverTheMask) {
+    const mode_t saved = ::umask(0);
+    SessionFiles files = Start();
+    files.RosterList()->Append("P=1 3 3 3 3");
+    const std::optional<FileError> error = files.JournalChanges();
+    ::umask(saved);
+    ASSERT_FALSE(error);
+    EXPECT_EQ(fs::status(files.JournalPath()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A journal that someone else may have put there (another user's, or one others may write) is
+// never replayed: it stays as it is, and the report names it.
+struct UntrustedJournalCase : test_support::NamedCase<UntrustedJournalCase> {
+    fs::perms perms;
+    bool anotherUsers;
+};
+
+class UntrustedJournalTest : public JournalTest,
+                             public ::testing::WithParamInterface<UntrustedJournalCase> {};
+
+TEST_P(UntrustedJournalTest, IsLeftAloneAndNamed) {
+    if (GetParam().anotherUsers && ::geteuid() != 0) {
+        GTEST_SKIP() << "only a privileged user can make another user's file";
+    }
+    ASSERT_TRUE(WriteBytes(RosterPath(), "A=1 1 1 1 1\r\n"));
+    const std::string journal = dir_.File(".play.txt.journal-00000000000000ab");
+    const std::string bytes =
+        std::string(kJournalHeader) +
+        JournalEntries(RosterChanges{{RosterChange::Kind::Remove, "A=1 1 1 1 1", {}},
+                                     {RosterChange::Kind::Store, "Evil=9 9 9 9 9", {}}}) +
+        "damage";
+    ASSERT_TRUE(WriteBytes(journal, bytes));
+    fs::permissions(journal, GetParam().perms);
+    if (GetParam().anotherUsers) {
+        ASSERT_EQ(::chown(journal.c_str(), 65534, 65534), 0);
+    }
+    SessionFiles next = Start();
+    const RecoveryReport report = next.RecoverJournals();
+    EXPECT_EQ(report.recovered, 0u);
+    EXPECT_EQ(report.untrusted, std::vector{journal});
+    EXPECT_TRUE(report.keptDamaged.empty());
+    EXPECT_EQ(next.RosterList()->Text(), "A=1 1 1 1 1\r\n");
+    EXPECT_EQ(ReadBytes(journal), bytes);
+    EXPECT_FALSE(fs::exists(dir_.File("play.txt.damaged-journal-00000000000000ab")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, UntrustedJournalTest,
+    ::testing::Values(UntrustedJournalCase{"OwnWritableByAll", fs::perms(0666), false},
+                      UntrustedJournalCase{"OwnWritableByTheGroup", fs::perms(0620), false},
+                      UntrustedJournalCase{"AnotherUsers", fs::perms(0600), true}),
+    test_support::RowName());
+
+// The damaged part of a journal is kept in a new file: a link put in its place is never
+// written through.
+TEST_F(JournalTest, TheDamagedPartIsNeverWrittenThroughALink) {
+    const std::string victim = dir_.File("victim");
+    ASSERT_TRUE(WriteBytes(victim, "the user's own file\n"));
+    const std::string planted = dir_.File("play.txt.damaged-journal-00000000000000ab");
+    fs::create_symlink(victim, planted);
+    const std::string rest = "stray bytes";
+    ASSERT_TRUE(WriteBytes(dir_.File(".play.txt.journal-00000000000000ab"),
+                           std::string(kJournalHeader) + rest));
+    SessionFiles next = Start();
+    const RecoveryReport report = next.RecoverJournals();
+    EXPECT_FALSE(report.error) << report.error->Report();
+    EXPECT_EQ(ReadBytes(victim), "the user's own file\n");
+    EXPECT_TRUE(fs::is_symlink(planted));
+    ASSERT_EQ(report.keptDamaged.size(), 1u);
+    EXPECT_NE(report.keptDamaged[0], planted);
+    EXPECT_TRUE(report.keptDamaged[0].starts_with(dir_.File("play.txt.damaged-journal-")));
+    EXPECT_EQ(ReadBytes(report.keptDamaged[0]), rest);
+    EXPECT_EQ(fs::status(report.keptDamaged[0]).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A write into another user's file that was killed left the copy of the old bytes: the next
+// start puts them back and says so.
+TEST_F(SessionFilesTest, AnInterruptedWriteIntoTheFileIsUndoneAtStartUp) {
+    ASSERT_TRUE(WriteBytes(RosterPath(), "P1=1 1 1 1 1\r\nP3=1 1 1 1 1\r\nP3=1 1 1 1 1\r\n"));
+    const std::string copy = dir_.File(".play.txt.0123456789abcdef.bak");
+    ASSERT_TRUE(WriteBytes(copy, "P1=1 1 1 1 1\r\nP2=1 1 1 1 1\r\nP3=1 1 1 1 1\r\n"));
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+    SessionFiles files = Start();
+    EXPECT_TRUE(reports_.empty());
+    EXPECT_EQ(files.RestoredFrom(DataFile::Roster), copy);
+    EXPECT_FALSE(files.RestoredFrom(DataFile::Template));
+    EXPECT_EQ(files.RosterList()->Text(), "P1=1 1 1 1 1\r\nP2=1 1 1 1 1\r\nP3=1 1 1 1 1\r\n");
+    EXPECT_FALSE(fs::exists(copy));
+}
+#endif
 
 // --- The user's data folder ----------------------------------------------------------------------
 
