@@ -85,6 +85,7 @@ TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
     CreatePlannerCommand();
     CreateDataFolderCommand();
     CreatePlayerListCommand();
+    CreateHelpMenu();
     FormCreate();
 }
 
