@@ -90,6 +90,7 @@ TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
     CreatePlannerCommand();
     CreateDataFolderCommand();
     CreatePlayerListCommand();
+    CreateHelpMenu();
     FormCreate();
 }
 

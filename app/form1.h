@@ -61,6 +61,8 @@ public:
     QAction* GoalG1 = nullptr;        // the planner (planner_dialog.cpp)
     QAction* DataFolderD1 = nullptr;  // opens the data files' folder (data_folder_command.cpp)
     QAction* ListL1 = nullptr;        // the player list (player_list_window.cpp)
+    QAction* AboutA1 = nullptr;       // the ヘルプ menu's About box (about_dialog.cpp)
+    QAction* AboutQtQ1 = nullptr;     // and Qt's
     QPushButton* Button1;
     TMemo* Memo1;
     TRadioGroup* RadioGroup1;
@@ -214,8 +216,11 @@ private:
     void CreatePlannerCommand();
     // After it, the command that opens the data files' folder.
     void CreateDataFolderCommand();
-    // Last, the player list.
+    // Then the player list.
     void CreatePlayerListCommand();
+    // Last, the ヘルプ menu: the About box and Qt's.
+    void CreateHelpMenu();
+    void AboutA1Click();
     // Puts a player line's fields into the boxes and says so (`name` as the window shows it).
     void FillFromLine(std::size_t line, const QString& name);
 

@@ -53,9 +53,9 @@ protected:
 TEST_F(PlannerDialogTest, TheMenuBarHasThePlannerAfterTheCommandsAndItsLettersDiffer) {
     Open();
     const QList<QAction*> items = form_->MainMenu1->actions();
-    // The three commands, the planner, the command that opens the data files' folder, and the
-    // player list.
-    ASSERT_EQ(items.size(), 6);
+    // The three commands, the planner, the command that opens the data files' folder, the
+    // player list and the ヘルプ menu.
+    ASSERT_EQ(items.size(), 7);
     EXPECT_EQ(items[4], form_->DataFolderD1);
     EXPECT_EQ(items[3], form_->GoalG1);
     EXPECT_EQ(items[3]->text(), QStringLiteral("目標(&G)"));

@@ -72,15 +72,17 @@ protected:
     }
 };
 
-TEST_F(PlayerListTest, TheMenuBarCommandComesLastWithALetterOfItsOwn) {
+TEST_F(PlayerListTest, TheMenuBarCommandComesLastBeforeTheHelpMenuWithALetterOfItsOwn) {
     Open();
     const QList<QAction*> items = form_->MainMenu1->actions();
-    ASSERT_EQ(items.size(), 6);
+    ASSERT_EQ(items.size(), 7);
     EXPECT_EQ(items[5], form_->ListL1);
     EXPECT_EQ(items[5]->text(), QStringLiteral("選手一覧(&L)"));
-    for (qsizetype i = 0; i < 5; ++i) {
-        EXPECT_NE(QKeySequence::mnemonic(items[i]->text()),
-                  QKeySequence::mnemonic(items[5]->text()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i != 5) {
+            EXPECT_NE(QKeySequence::mnemonic(items[i]->text()),
+                      QKeySequence::mnemonic(items[5]->text()));
+        }
     }
 }
 

@@ -81,13 +81,19 @@ class Process {
 public:
     // `fileSizeLimit`, when not 0, is the limit the process starts under (as prlimit --fsize
     // would set it), with the file-size signal's default action, which ends a process.
+    // `offscreen` false starts it with no display and no platform at all.
     void Start(const QString& program, const QStringList& arguments, const QString& folder,
-               rlim_t fileSizeLimit = 0) {
+               rlim_t fileSizeLimit = 0, bool offscreen = true) {
         process_.setProgram(program);
         process_.setArguments(arguments);
         process_.setWorkingDirectory(folder);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!offscreen) {
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+                environment.remove(name);
+            }
+        }
         process_.setProcessEnvironment(environment);
         process_.setChildProcessModifier([fileSizeLimit] {
             ::signal(SIGXFSZ, SIG_DFL);
@@ -241,6 +247,17 @@ INSTANTIATE_TEST_SUITE_P(EachSignal, EndSignalTest,
                                            SignalCase{"HangUp", SIGHUP},
                                            SignalCase{"Interrupt", SIGINT}),
                          test_support::RowName());
+
+// Qt's own options are not the program's, and still reach Qt: -platform offscreen opens the
+// window where there is no display.
+TEST_F(ProcessTest, QtsPlatformOptionReachesQt) {
+    Process tolvek;
+    tolvek.Start(Install(TOLVEK_PROGRAM), {"-platform", "offscreen"}, dir_.path(), 0, false);
+    ASSERT_TRUE(tolvek.WaitUntilCatching(SIGTERM)) << tolvek.Errors().toStdString();
+    tolvek.Signal(SIGTERM);
+    EXPECT_TRUE(tolvek.EndsNormally()) << tolvek.Errors().toStdString();
+    EXPECT_EQ(Read("tolvekf.txt"), BuiltInTemplateText()) << "the window was open and saved";
+}
 
 TEST_F(ProcessTest, PlayersStoredBeforeTheTerminateSignalAreSaved) {
     Write("tolvek.txt", "Old=2 11 12 13 14\r\n");

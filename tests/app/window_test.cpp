@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,7 +37,7 @@ TEST_F(WindowTest, ShowsItsControlsWithTheirTexts) {
     EXPECT_EQ(form.Edit0->text(), QStringLiteral("1"));
     EXPECT_EQ(form.Edit00->text(), QStringLiteral("0"));
     const QList<QAction*> menu = form.MainMenu1->actions();
-    ASSERT_EQ(menu.size(), 6);
+    ASSERT_EQ(menu.size(), 7);
     EXPECT_EQ(menu[0], form.QuitX1);
     EXPECT_EQ(menu[0]->text(), QStringLiteral("終了(&X)"));
     EXPECT_EQ(menu[1]->text(), QStringLiteral("計算(&R)"));
@@ -44,9 +45,15 @@ TEST_F(WindowTest, ShowsItsControlsWithTheirTexts) {
     EXPECT_EQ(menu[3]->text(), QStringLiteral("目標(&G)"));
     EXPECT_EQ(menu[4]->text(), QStringLiteral("データの場所(&D)"));
     EXPECT_EQ(menu[5]->text(), QStringLiteral("選手一覧(&L)"));
-    for (QAction* item : menu) {
+    for (QAction* item : menu.mid(0, 6)) {
         EXPECT_EQ(item->menu(), nullptr) << "menu items act at once";
     }
+    // Last, as usual, the one menu: the About boxes.
+    EXPECT_EQ(menu[6]->text(), QStringLiteral("ヘルプ(&H)"));
+    ASSERT_NE(menu[6]->menu(), nullptr);
+    EXPECT_EQ(menu[6]->menu()->actions(), (QList<QAction*>{form.AboutA1, form.AboutQtQ1}));
+    EXPECT_EQ(form.AboutA1->text(), QStringLiteral("バージョン情報(&A)"));
+    EXPECT_EQ(form.AboutQtQ1->text(), QStringLiteral("Qt について(&Q)"));
     EXPECT_EQ(form.Client()->size(), QSize(480, 320));
 }
 

@@ -31,6 +31,14 @@ DATA_NAMES = ("tolvek.txt", "tolvek.ini", "tolvekf.txt")
 # What a desktop session puts on the search path.
 SYSTEM_PATH = "/usr/local/bin:/usr/bin:/bin"
 
+# The Japanese font the package depends on, and the virtual package its alternatives provide.
+JAPANESE_FONT = "fonts-ipafont-gothic"
+JAPANESE_FONTS = "fonts-japanese-gothic"
+# The family the window's fonts name (app/fonts.cpp), for Japanese text.
+PROGRAM_FONT = "ＭＳ Ｐゴシック:lang=ja"
+# Only the Japanese texts' font belongs in Depends; these two are recommended.
+RECOMMENDED = ("qt6-translations-l10n", "xdg-utils")
+
 NAME = "野球太郎"
 COUNTS = ("3", "2", "1")  # 打 走 守
 ABILITIES = ("10", "20", "30", "40")  # ミ パ 走 守
@@ -51,17 +59,54 @@ def purge():
     return run(["dpkg", "--purge", PACKAGE])
 
 
-def package_status():
+def package_status(package=PACKAGE):
     """dpkg's status of the package and its version; "" when nothing of it is on the machine
     (never installed, or purged)."""
-    result = run(["dpkg-query", "-W", "-f=${Status} ${Version}", PACKAGE])
+    result = run(["dpkg-query", "-W", "-f=${Status} ${Version}", package])
     if result.returncode != 0 or "not-installed" in result.stdout:
         return ""
     return result.stdout
 
 
-def installed():
-    return package_status().startswith("install ok installed")
+def installed(package=PACKAGE):
+    return package_status(package).startswith("install ok installed")
+
+
+def relation(field):
+    """A field of the package file's control data (Depends, Recommends, Version)."""
+    return run(["dpkg-deb", "-f", os.environ["TOLVEK_PACKAGE"], field]).stdout.strip()
+
+
+def providers(virtual):
+    """The packages that provide `virtual`, as apt knows them."""
+    out = run(["apt-cache", "showpkg", virtual]).stdout
+    names = out.split("Reverse Provides:", 1)[-1].split()
+    return {name for name in names if re.match(r"^[a-z0-9][a-z0-9+.-]+$", name)}
+
+
+class FontSwap:
+    """Takes the Japanese font off the machine for a test, when nothing else goes with it, so
+    that only the package's own dependency can bring it back; puts it back afterwards as it
+    was (installed, and marked as installed by hand or not)."""
+
+    def __init__(self):
+        self.was_installed = installed(JAPANESE_FONT)
+        self.was_manual = JAPANESE_FONT in run(["apt-mark", "showmanual"]).stdout.split()
+        self.removed = False
+        if not self.was_installed:
+            return
+        plan = apt_get("-s", "remove", JAPANESE_FONT).stdout
+        removed = re.findall(r"^Remv (\S+)", plan, re.M)
+        if removed == [JAPANESE_FONT]:
+            result = apt_get("remove", JAPANESE_FONT)
+            assert result.returncode == 0, result.stdout + result.stderr
+            self.removed = True
+
+    def restore(self):
+        if self.was_installed and not installed(JAPANESE_FONT):
+            apt_get("install", JAPANESE_FONT)
+        if self.was_installed:
+            run(["apt-mark", "manual" if self.was_manual else "auto", JAPANESE_FONT])
 
 
 def desktop_entry(path):
@@ -167,20 +212,58 @@ class PackageTest(DesktopTestCase):
     def assert_installed_files(self):
         files = run(["dpkg", "-L", PACKAGE]).stdout.split("\n")
         for path in (INSTALLED, DESKTOP_ENTRY, METAINFO, "/usr/share/man/man1/tolvek.1.gz",
-                     "/usr/share/doc/tolvek/copyright", "/usr/share/doc/tolvek/changelog.Debian.gz"):
+                     "/usr/share/doc/tolvek/copyright", "/usr/share/doc/tolvek/changelog.Debian.gz",
+                     "/usr/share/doc/tolvek/NEWS.gz"):
             self.assertIn(path, files)
             self.assertTrue(os.path.isfile(path), path)
         entry = desktop_entry(DESKTOP_ENTRY)
         program = shutil.which(shlex.split(entry["Exec"])[0], path=SYSTEM_PATH)
         self.assertEqual(program, INSTALLED, "the menu entry starts the installed program")
+        self.assertEqual(entry.get("StartupNotify"), "true", "the desktop shows the start")
         icons = "/usr/share/icons/hicolor"
         self.assertTrue(os.path.isfile(f"{icons}/scalable/apps/{entry['Icon']}.svg"))
         for size in ICON_SIZES:
             self.assertEqual(png_size(f"{icons}/{size}x{size}/apps/{entry['Icon']}.png"),
                              (size, size))
         with open(METAINFO, encoding="utf-8") as f:
-            self.assertIn(f"<launchable type=\"desktop-id\">{os.path.basename(DESKTOP_ENTRY)}"
-                          "</launchable>", f.read())
+            metainfo = f.read()
+        self.assertIn(f"<launchable type=\"desktop-id\">{os.path.basename(DESKTOP_ENTRY)}"
+                      "</launchable>", metainfo)
+        self.assertRegex(metainfo, r"<release [^>]*>\s*<description>", "the release has notes")
+
+    def run_without_display(self, *arguments):
+        """The installed program run by the user from a terminal with no graphical session."""
+        env = self.user.env(self.display)
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            env.pop(key, None)
+        return run(self.user.command([INSTALLED, *arguments]), cwd=self.user.home, env=env)
+
+    def assert_the_command_line_answers_without_a_display(self):
+        version = relation("Version").split("-")[0]
+        for option in ("--version", "-v"):
+            result = self.run_without_display(option)
+            self.assertEqual((result.returncode, result.stdout, result.stderr),
+                             (0, f"Tolvek {version}\n", ""), option)
+        result = self.run_without_display("--help")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("--version", result.stdout)
+        result = self.run_without_display("--no-such-option")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("no-such-option", result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assert_nothing_beside_the_program()
+
+    def assert_a_japanese_font_draws_the_programs_family(self):
+        """fontconfig's answer for the family the window asks for is a font that covers
+        Japanese, from a package that the Depends field's alternatives name."""
+        env = self.user.env(self.display)
+        match = run(self.user.command(["fc-match", "-f", "%{file}\n%{lang}", PROGRAM_FONT]),
+                    env=env).stdout.split("\n")
+        self.assertEqual(len(match), 2, match)
+        font_file, languages = match
+        self.assertIn("ja", languages.split("|"), font_file)
+        owner = run(["dpkg", "-S", os.path.realpath(font_file)]).stdout.split(":")[0]
+        self.assertIn(owner, {JAPANESE_FONT} | providers(JAPANESE_FONTS), font_file)
 
     def start(self):
         program = InstalledTolvek(self.display, self.user,
@@ -288,6 +371,22 @@ class PackageTest(DesktopTestCase):
         self.assertEqual(package_status(), "", "nothing of the package is left")
         self.assertFalse(os.path.exists(DESKTOP_ENTRY))
         self.assertEqual(self.data_files(), kept, "purging the package leaves the files")
+
+    def test_with_its_dependencies_alone_the_program_has_a_japanese_font_and_answers_a_terminal(self):
+        self.assertIn(f"{JAPANESE_FONT} | {JAPANESE_FONTS}", relation("Depends"))
+        for package in RECOMMENDED:
+            self.assertNotIn(package, relation("Depends"))
+            self.assertIn(package, relation("Recommends"))
+        fonts = FontSwap()
+        self.addCleanup(fonts.restore)
+        self.install("--no-install-recommends")
+        if fonts.removed:
+            self.assertTrue(installed(JAPANESE_FONT), "the package brought its font back")
+        self.assert_a_japanese_font_draws_the_programs_family()
+        self.assert_the_command_line_answers_without_a_display()
+        result = purge()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(package_status(), "")
 
 
 if __name__ == "__main__":
