@@ -1,11 +1,23 @@
 #include "store/roster_edits.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "store/roster.h"
 
 namespace tolvek {
 namespace {
+
+// The first line from `from` on that is identical to `line`.
+std::optional<std::size_t> NextIdenticalLine(const Roster& roster, std::string_view line,
+                                             std::size_t from) {
+    for (std::size_t i = from; i < roster.Count(); ++i) {
+        if (roster.Line(i) == line) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<std::size_t> FirstIdenticalLine(const Roster& roster, std::string_view line) {
     // An identical line begins with the same text before its first "=": none comes before the
@@ -19,12 +31,7 @@ std::optional<std::size_t> FirstIdenticalLine(const Roster& roster, std::string_
         }
         from = *first;
     }
-    for (std::size_t i = from; i < roster.Count(); ++i) {
-        if (roster.Line(i) == line) {
-            return i;
-        }
-    }
-    return std::nullopt;
+    return NextIdenticalLine(roster, line, from);
 }
 
 void Replay(Roster& roster, const RosterChangeView& change) {
@@ -75,6 +82,40 @@ std::size_t ReplayOverwrites(Roster& roster, const RosterChanges& changes, std::
     }
     roster.ReplaceAll(run);
     return next;
+}
+
+// Replays the removals that begin at `first` together, in one pass over the roster; returns
+// where they end. Removals only take lines away, so the k-th removal of a text meets the k-th
+// line identical to it in the roster as it was before the first of them, or none when there
+// are fewer: each text's search goes on from the line its last removal met. One at a time,
+// each removal would move the rest of a large roster and index it again.
+std::size_t ReplayRemovals(Roster& roster, const RosterChanges& changes, std::size_t first) {
+    std::size_t end = first;
+    while (end < changes.size() && changes[end].kind == RosterChange::Kind::Remove) {
+        ++end;
+    }
+    if (end - first == 1) {
+        Replay(roster, changes[first]);
+        return end;
+    }
+    std::vector<std::size_t> met;  // in the order of the removals
+    met.reserve(end - first);
+    // For each text removed, the line its last removal met; none once no line was left.
+    std::unordered_map<std::string_view, std::optional<std::size_t>> lastMet;
+    for (std::size_t i = first; i < end; ++i) {
+        const std::string_view line = changes[i].line;
+        const auto [last, firstOfText] = lastMet.try_emplace(line);
+        if (firstOfText) {
+            last->second = FirstIdenticalLine(roster, line);
+        } else if (last->second) {
+            last->second = NextIdenticalLine(roster, line, *last->second + 1);
+        }
+        if (last->second) {
+            met.push_back(*last->second);
+        }
+    }
+    roster.RemoveAllInOrder(met);
+    return end;
 }
 
 }  // namespace
@@ -128,6 +169,8 @@ void ReplayChanges(Roster& roster, const RosterChanges& changes) {
     for (std::size_t i = 0; i < changes.size();) {
         if (changes[i].kind == RosterChange::Kind::Replace) {
             i = ReplayOverwrites(roster, changes, i);
+        } else if (changes[i].kind == RosterChange::Kind::Remove) {
+            i = ReplayRemovals(roster, changes, i);
         } else {
             Replay(roster, changes[i]);
             ++i;
