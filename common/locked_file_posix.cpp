@@ -152,6 +152,13 @@ void LockedFile::Rewrite(std::string_view bytes) {
     Append(bytes);
 }
 
+void LockedFile::Rename(const std::string& to) {
+    if (::rename(path_.c_str(), to.c_str()) != 0) {
+        throw FileError(FileError::Kind::Create, to, SystemReason(errno));
+    }
+    path_ = to;
+}
+
 void LockedFile::RemoveName() {
     ::unlink(path_.c_str());
 }
