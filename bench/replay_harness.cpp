@@ -76,8 +76,7 @@ private:
 };
 
 SessionFiles Open(const Folder& folder) {
-    SessionFiles files(folder.Executable(),
-                       tolvek::DataFilePaths::Beside(folder.Executable()));
+    SessionFiles files(folder.Executable(), tolvek::DataFilePaths::Beside(folder.Executable()));
     files.Check(DataFile::Roster);
     if (files.LoadRoster().error) {
         throw std::runtime_error("the roster could not be read");
@@ -158,8 +157,8 @@ int main(int argc, char* argv[]) {
         for (int run = 0; run < runs; ++run) {
             recovery.push_back(RecoveryMs(text, players, run));
             merge.push_back(MergeMs(text, run));
-            std::fprintf(stderr, "run %d: recovery %.0f ms, merge %.0f ms\n", run,
-                         recovery.back(), merge.back());
+            std::fprintf(stderr, "run %d: recovery %.0f ms, merge %.0f ms\n", run, recovery.back(),
+                         merge.back());
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "replay_harness: %s\n", error.what());

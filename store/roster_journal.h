@@ -39,7 +39,7 @@ std::string JournalEntries(const RosterChanges& changes, std::size_t first = 0);
 std::string JournalTakenEntries(std::span<const std::string> taken);
 
 struct JournalContents {
-    RosterChanges changes;  // every whole entry before any damage, in order
+    RosterChanges changes;           // every whole entry before any damage, in order
     std::vector<std::string> taken;  // the journals whose changes this one holds
     // Where the first byte that is not part of a whole entry stands; the journal's size when
     // every byte is.

@@ -215,7 +215,8 @@ void SessionFiles::ReplaceJournal(const Roster& roster, std::vector<std::string>
     std::optional<LockedFile> fresh;
     try {
         // The name of a save's temporary file: a start-up removes it when a crash left it.
-        fresh.emplace(LockedFile::CreateNew(HiddenNameBeside(paths_.roster, "." + digits + ".tmp")));
+        fresh.emplace(
+            LockedFile::CreateNew(HiddenNameBeside(paths_.roster, "." + digits + ".tmp")));
         try {
             fresh->Rewrite(JournalText(taken, roster.Changes()));
             fresh->Rename(path);

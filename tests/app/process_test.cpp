@@ -519,11 +519,11 @@ TEST_P(KilledRecoveryTest, TheNextStartAppliesTheJournalOnce) {
               (QStringList{"tolvek", "tolvek.ini", "tolvek.txt", "tolvekf.txt"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KilledRecoveryTest,
-    ::testing::Values(KillCase{"AtTheOldJournalsRemoval", "unlink,unlinkat"},
-                      KillCase{"AtTheNewJournalsNaming", "rename,renameat,renameat2"}),
-    test_support::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, KilledRecoveryTest,
+                         ::testing::Values(KillCase{"AtTheOldJournalsRemoval", "unlink,unlinkat"},
+                                           KillCase{"AtTheNewJournalsNaming",
+                                                    "rename,renameat,renameat2"}),
+                         test_support::RowName());
 
 // A small memory file system mounted on a folder of its own for one test, and unmounted again.
 class SmallDisk {
@@ -592,7 +592,8 @@ TEST_F(ProcessTest, ARecoveryOnAFullDiskAppliesNothingAndTheNextStartAppliesItOn
     full.Start(program, {"answer:OK"}, disk);
     ASSERT_TRUE(full.WaitForLine("ready"));
     ASSERT_EQ(full.Dialogs().size(), 1);
-    EXPECT_TRUE(full.Dialogs()[0].contains(".tolvek.txt.journal-")) << full.Dialogs()[0].toStdString();
+    EXPECT_TRUE(full.Dialogs()[0].contains(".tolvek.txt.journal-"))
+        << full.Dialogs()[0].toStdString();
     EXPECT_TRUE(full.Dialogs()[0].contains(QString::fromStdString(SystemReason(ENOSPC))))
         << full.Dialogs()[0].toStdString();
     // Room again before the close: what it writes is what the window held.

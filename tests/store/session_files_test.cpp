@@ -777,8 +777,8 @@ TEST_F(JournalTest, ARecoveryThatCannotBeWrittenLeavesTheRosterAndTheOldJournal)
         }
         ASSERT_TRUE(report.error);
         EXPECT_EQ(report.error->kind(), FileError::Kind::Write);
-        EXPECT_TRUE(fs::path(report.error->path()).filename().string().starts_with(
-            ".play.txt.journal-"))
+        EXPECT_TRUE(
+            fs::path(report.error->path()).filename().string().starts_with(".play.txt.journal-"))
             << report.error->path();
         EXPECT_EQ(report.recovered, 0u);
         EXPECT_EQ(full.RosterList()->Text(), "P=1 1 1 1 1\r\nQ=2 2 2 2 2\r\n");
@@ -809,10 +809,10 @@ class TakenOverTest : public JournalTest, public ::testing::WithParamInterface<T
 TEST_P(TakenOverTest, AJournalLeftBehindByItsTakerIsNotAppliedAgain) {
     ASSERT_TRUE(WriteBytes(RosterPath(), "D=1 1 1 1 1\r\nD=1 1 1 1 1\r\n"));
     const std::string old = dir_.File(".play.txt.journal-00000000000000ab");
-    ASSERT_TRUE(WriteBytes(old, std::string(kJournalHeader) +
-                                    JournalEntries(RosterChanges{
-                                        {RosterChange::Kind::Remove, "D=1 1 1 1 1", {}},
-                                        {RosterChange::Kind::Store, "E=2 2 2 2 2", {}}})));
+    ASSERT_TRUE(WriteBytes(
+        old, std::string(kJournalHeader) +
+                 JournalEntries(RosterChanges{{RosterChange::Kind::Remove, "D=1 1 1 1 1", {}},
+                                              {RosterChange::Kind::Store, "E=2 2 2 2 2", {}}})));
     // Every journal a killed start left, with its bytes: what the kill kept from going.
     std::vector<std::pair<std::string, std::string>> leftBehind;
     for (int generation = 0; generation < GetParam().generations; ++generation) {
@@ -839,8 +839,8 @@ TEST_P(TakenOverTest, AJournalLeftBehindByItsTakerIsNotAppliedAgain) {
 INSTANTIATE_TEST_SUITE_P(Cases, TakenOverTest,
                          ::testing::Values(TakenOverCase{"KilledBeforeTheOldJournalWent", false, 1},
                                            TakenOverCase{"KilledTwiceSo", false, 2},
-                                           TakenOverCase{"KilledAfterTheCloseSavedTheRoster",
-                                                         true, 1},
+                                           TakenOverCase{"KilledAfterTheCloseSavedTheRoster", true,
+                                                         1},
                                            TakenOverCase{"KilledTwiceAfterSaving", true, 2}),
                          test_support::RowName());
 
