@@ -120,6 +120,10 @@ void LockedFile::Close() {
 std::string LockedFile::ReadAll() const {
     const int fd = static_cast<int>(handle_);
     std::string bytes;
+    // Room for the whole file at once: a journal of a million changes is tens of megabytes.
+    if (struct stat info{}; ::fstat(fd, &info) == 0 && info.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
     char piece[65536];
     for (off_t at = 0;;) {
         const ssize_t n = ::pread(fd, piece, sizeof piece, at);

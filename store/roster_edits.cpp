@@ -87,8 +87,8 @@ std::size_t ReplayOverwrites(Roster& roster, const RosterChanges& changes, std::
 // Replays the removals that begin at `first` together, in one pass over the roster; returns
 // where they end. Removals only take lines away, so the k-th removal of a text meets the k-th
 // line identical to it in the roster as it was before the first of them, or none when there
-// are fewer: each text's search goes on from the line its last removal met. One at a time,
-// each removal would move the rest of a large roster and index it again.
+// are fewer. One at a time, each removal would move the rest of a large roster and index it
+// again.
 std::size_t ReplayRemovals(Roster& roster, const RosterChanges& changes, std::size_t first) {
     std::size_t end = first;
     while (end < changes.size() && changes[end].kind == RosterChange::Kind::Remove) {
@@ -98,20 +98,27 @@ std::size_t ReplayRemovals(Roster& roster, const RosterChanges& changes, std::si
         Replay(roster, changes[first]);
         return end;
     }
-    std::vector<std::size_t> met;  // in the order of the removals
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> met;  // the lines met, in the order of the removals
     met.reserve(end - first);
-    // For each text removed, the line its last removal met; none once no line was left.
-    std::unordered_map<std::string_view, std::optional<std::size_t>> lastMet;
+    std::vector<bool> taken(roster.Count());
+    // For a text removed more than once, the line its last removal met (kNone once none was
+    // left): the next one searches on from there, not from the first identical line again.
+    std::unordered_map<std::string_view, std::size_t> lastMet;
     for (std::size_t i = first; i < end; ++i) {
-        const std::string_view line = changes[i].line;
-        const auto [last, firstOfText] = lastMet.try_emplace(line);
-        if (firstOfText) {
-            last->second = FirstIdenticalLine(roster, line);
-        } else if (last->second) {
-            last->second = NextIdenticalLine(roster, line, *last->second + 1);
+        const std::string_view text = changes[i].line;
+        std::optional<std::size_t> line = FirstIdenticalLine(roster, text);
+        // Only an earlier removal of the same text takes a line identical to it.
+        if (line && taken[*line]) {
+            std::size_t& last = lastMet.try_emplace(text, *line).first->second;
+            if (last != kNone) {
+                last = NextIdenticalLine(roster, text, last + 1).value_or(kNone);
+            }
+            line = last == kNone ? std::nullopt : std::optional(last);
         }
-        if (last->second) {
-            met.push_back(*last->second);
+        if (line) {
+            taken[*line] = true;
+            met.push_back(*line);
         }
     }
     roster.RemoveAllInOrder(met);

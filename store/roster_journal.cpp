@@ -207,6 +207,8 @@ JournalContents ReadJournal(std::string_view bytes) {
     if (!bytes.starts_with(kJournalHeader)) {
         return contents;
     }
+    // The texts take less room than the entries that hold them: one allocation for them all.
+    contents.changes.Reserve(0, bytes.size());
     std::size_t at = kJournalHeader.size();
     while (at < bytes.size()) {
         const std::optional<Entry> entry = EntryAt(bytes, at);

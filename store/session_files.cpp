@@ -33,7 +33,8 @@ std::string JournalMark(const std::string& path) {
 
 // A whole journal: the header, the journals it took over, then the changes.
 std::string JournalText(std::span<const std::string> taken, const RosterChanges& changes) {
-    return std::string(kJournalHeader) + JournalTakenEntries(taken) + JournalEntries(changes);
+    std::string text = std::string(kJournalHeader) + JournalTakenEntries(taken);
+    return text.append(JournalEntries(changes));
 }
 
 std::string RandomDigits() {
