@@ -180,18 +180,22 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
 }
 
 std::string JournalEntries(const RosterChanges& changes, std::size_t first) {
-    // One string for every entry, built in place: an import journals a million changes at once.
+    std::string entries;
+    AppendJournalEntries(entries, changes, first);
+    return entries;
+}
+
+void AppendJournalEntries(std::string& out, const RosterChanges& changes, std::size_t first) {
+    // Every entry built in place: an import journals a million changes at once.
     std::size_t size = 0;
     for (std::size_t i = first; i < changes.size(); ++i) {
         size += changes[i].line.size() + changes[i].replacement.size() + 48;
     }
-    std::string entries;
-    entries.reserve(size);
+    out.reserve(out.size() + size);
     for (std::size_t i = first; i < changes.size(); ++i) {
         const RosterChangeView change = changes[i];
-        AppendEntry(entries, NameOf(change.kind), change.line, change.replacement);
+        AppendEntry(out, NameOf(change.kind), change.line, change.replacement);
     }
-    return entries;
 }
 
 std::string JournalTakenEntries(std::span<const std::string> taken) {

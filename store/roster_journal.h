@@ -34,6 +34,8 @@ inline constexpr std::string_view kJournalHeader = "Tolvek roster journal 1\r\n"
 
 // The entries for the changes from `first` on, in order.
 std::string JournalEntries(const RosterChanges& changes, std::size_t first = 0);
+// The same, written at the end of `out`.
+void AppendJournalEntries(std::string& out, const RosterChanges& changes, std::size_t first = 0);
 
 // The entries that say this journal holds the changes of the journals named `taken`.
 std::string JournalTakenEntries(std::span<const std::string> taken);

@@ -34,7 +34,8 @@ std::string JournalMark(const std::string& path) {
 // A whole journal: the header, the journals it took over, then the changes.
 std::string JournalText(std::span<const std::string> taken, const RosterChanges& changes) {
     std::string text = std::string(kJournalHeader) + JournalTakenEntries(taken);
-    return text.append(JournalEntries(changes));
+    AppendJournalEntries(text, changes);
+    return text;
 }
 
 std::string RandomDigits() {
