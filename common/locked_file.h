@@ -51,6 +51,9 @@ public:
     void Append(std::string_view bytes);
     // Empties the file and writes `bytes`, flushed. Throws FileError(Write).
     void Rewrite(std::string_view bytes);
+    // Gives the file the name `to`, which must be new, in one step: a crash leaves it under one
+    // name or the other, and the lock stays held. Throws FileError(Create) on `to`.
+    void Rename(const std::string& to);
     // Removes the file's name; the lock is held until the file is closed. Failures are
     // ignored: a name left behind belongs to no running program and is taken care of later.
     void RemoveName();

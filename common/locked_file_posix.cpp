@@ -170,6 +170,10 @@ void LockedFile::Close() {
 std::string LockedFile::ReadAll() const {
     const int fd = static_cast<int>(handle_);
     std::string bytes;
+    // Room for the whole file at once: a journal of a million changes is tens of megabytes.
+    if (struct stat info{}; ::fstat(fd, &info) == 0 && info.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
     char piece[65536];
     for (off_t at = 0;;) {
         const ssize_t n = ::pread(fd, piece, sizeof piece, at);
@@ -211,6 +215,13 @@ void LockedFile::Rewrite(std::string_view bytes) {
         throw FileError(FileError::Kind::Write, path_, SystemReason(errno));
     }
     Append(bytes);
+}
+
+void LockedFile::Rename(const std::string& to) {
+    if (::rename(path_.c_str(), to.c_str()) != 0) {
+        throw FileError(FileError::Kind::Create, to, SystemReason(errno));
+    }
+    path_ = to;
 }
 
 void LockedFile::RemoveName() {

@@ -183,6 +183,14 @@ void LockedFile::Rewrite(std::string_view bytes) {
     Append(bytes);
 }
 
+void LockedFile::Rename(const std::string& to) {
+    // The handle shares deletion, which is what a rename of an open file needs.
+    if (!MoveFileExW(NativePath(path_).c_str(), NativePath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        throw FileError(FileError::Kind::Create, to, LastReason());
+    }
+    path_ = to;
+}
+
 void LockedFile::RemoveName() {
     if (handle_ < 0) {
         return;  // a lock that held nothing: the name, if any, is another program's

@@ -326,13 +326,24 @@ void Roster::Remove(std::size_t index) {
 }
 
 void Roster::RemoveAll(std::span<const std::size_t> indices) {
+    std::vector<std::size_t> lastFirst(indices.begin(), indices.end());
+    std::sort(lastFirst.begin(), lastFirst.end(), std::greater<>());
+    RemoveAllInOrder(lastFirst);
+}
+
+void Roster::RemoveAllInOrder(std::span<const std::size_t> indices) {
     std::vector<std::size_t> sorted(indices.begin(), indices.end());
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
         throw std::invalid_argument("a line is removed twice at once");
     }
-    for (auto line = sorted.rbegin(); line != sorted.rend(); ++line) {
-        changes_.Add(RosterChange::Kind::Remove, Line(*line));
+    std::size_t bytes = 0;
+    for (const std::size_t line : indices) {
+        bytes += Line(line).size();
+    }
+    changes_.Reserve(indices.size(), bytes);
+    for (const std::size_t line : indices) {
+        changes_.Add(RosterChange::Kind::Remove, Line(line));
     }
     const auto firstAdded = std::lower_bound(sorted.begin(), sorted.end(), loaded_.Count());
     std::vector<std::size_t> inAdded(firstAdded, sorted.end());

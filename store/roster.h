@@ -133,6 +133,10 @@ public:
     // line up would, in one pass over the roster. Each line may be named once; throws
     // std::invalid_argument otherwise.
     void RemoveAll(std::span<const std::size_t> indices);
+    // The same, but the changes record the removals in the order `indices` gives them (each an
+    // index into the roster as it is before any of them): a replay of many removals, whose log
+    // must read as the removals did.
+    void RemoveAllInOrder(std::span<const std::size_t> indices);
     // Gives a line new text (one line: no line break, no NUL byte).
     void Replace(std::size_t index, std::string_view line);
     // Gives each line `index` of `replacements` its new `line`, as one Replace() after another

@@ -1,11 +1,23 @@
 #include "store/roster_edits.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "store/roster.h"
 
 namespace tolvek {
 namespace {
+
+// The first line from `from` on that is identical to `line`.
+std::optional<std::size_t> NextIdenticalLine(const Roster& roster, std::string_view line,
+                                             std::size_t from) {
+    for (std::size_t i = from; i < roster.Count(); ++i) {
+        if (roster.Line(i) == line) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<std::size_t> FirstIdenticalLine(const Roster& roster, std::string_view line) {
     // An identical line begins with the same text before its first "=": none comes before the
@@ -19,12 +31,7 @@ std::optional<std::size_t> FirstIdenticalLine(const Roster& roster, std::string_
         }
         from = *first;
     }
-    for (std::size_t i = from; i < roster.Count(); ++i) {
-        if (roster.Line(i) == line) {
-            return i;
-        }
-    }
-    return std::nullopt;
+    return NextIdenticalLine(roster, line, from);
 }
 
 void Replay(Roster& roster, const RosterChangeView& change) {
@@ -75,6 +82,47 @@ std::size_t ReplayOverwrites(Roster& roster, const RosterChanges& changes, std::
     }
     roster.ReplaceAll(run);
     return next;
+}
+
+// Replays the removals that begin at `first` together, in one pass over the roster; returns
+// where they end. Removals only take lines away, so the k-th removal of a text meets the k-th
+// line identical to it in the roster as it was before the first of them, or none when there
+// are fewer. One at a time, each removal would move the rest of a large roster and index it
+// again.
+std::size_t ReplayRemovals(Roster& roster, const RosterChanges& changes, std::size_t first) {
+    std::size_t end = first;
+    while (end < changes.size() && changes[end].kind == RosterChange::Kind::Remove) {
+        ++end;
+    }
+    if (end - first == 1) {
+        Replay(roster, changes[first]);
+        return end;
+    }
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> met;  // the lines met, in the order of the removals
+    met.reserve(end - first);
+    std::vector<bool> taken(roster.Count());
+    // For a text removed more than once, the line its last removal met (kNone once none was
+    // left): the next one searches on from there, not from the first identical line again.
+    std::unordered_map<std::string_view, std::size_t> lastMet;
+    for (std::size_t i = first; i < end; ++i) {
+        const std::string_view text = changes[i].line;
+        std::optional<std::size_t> line = FirstIdenticalLine(roster, text);
+        // Only an earlier removal of the same text takes a line identical to it.
+        if (line && taken[*line]) {
+            std::size_t& last = lastMet.try_emplace(text, *line).first->second;
+            if (last != kNone) {
+                last = NextIdenticalLine(roster, text, last + 1).value_or(kNone);
+            }
+            line = last == kNone ? std::nullopt : std::optional(last);
+        }
+        if (line) {
+            taken[*line] = true;
+            met.push_back(*line);
+        }
+    }
+    roster.RemoveAllInOrder(met);
+    return end;
 }
 
 }  // namespace
@@ -128,6 +176,8 @@ void ReplayChanges(Roster& roster, const RosterChanges& changes) {
     for (std::size_t i = 0; i < changes.size();) {
         if (changes[i].kind == RosterChange::Kind::Replace) {
             i = ReplayOverwrites(roster, changes, i);
+        } else if (changes[i].kind == RosterChange::Kind::Remove) {
+            i = ReplayRemovals(roster, changes, i);
         } else {
             Replay(roster, changes[i]);
             ++i;

@@ -12,6 +12,15 @@ using Kind = RosterChange::Kind;
 
 constexpr std::pair<Kind, std::string_view> kKindNames[] = {
     {Kind::Store, "store"}, {Kind::Remove, "remove"}, {Kind::Replace, "replace"}};
+// The entry that names a journal taken over, not a change.
+constexpr std::string_view kTakenName = "taken";
+
+// One entry as it stands in the journal: a change, or (no kind) a journal taken over.
+struct Entry {
+    std::optional<Kind> kind;
+    std::string_view line;
+    std::string_view replacement;
+};
 
 std::string_view NameOf(Kind kind) {
     for (const auto& [known, name] : kKindNames) {
@@ -105,19 +114,21 @@ std::optional<Number> Field(std::string_view bytes, std::size_t& at, char end, i
 }
 
 // The entry that begins at `at`, moving `at` past it; none when the bytes there are not one.
-std::optional<RosterChangeView> EntryAt(std::string_view bytes, std::size_t& at) {
+std::optional<Entry> EntryAt(std::string_view bytes, std::size_t& at) {
     std::size_t p = at;
     const std::size_t blank = bytes.find(' ', p);
     if (blank == std::string_view::npos || blank - p > 7) {
         return std::nullopt;
     }
-    const std::optional<Kind> kind = KindNamed(bytes.substr(p, blank - p));
+    const std::string_view kindName = bytes.substr(p, blank - p);
+    const std::optional<Kind> kind = KindNamed(kindName);
+    const bool taken = kindName == kTakenName;
     p = blank + 1;
     const auto lineSize = Field<std::size_t>(bytes, p, ' ', 10);
     const auto replacementSize = Field<std::size_t>(bytes, p, ' ', 10);
     const std::size_t checked = p;  // the checksum covers what comes before it
     const auto crc = Field<std::uint32_t>(bytes, p, ':', 16);
-    if (!kind || !lineSize || !replacementSize || !crc || bytes.size() - p < 2 ||
+    if ((!kind && !taken) || !lineSize || !replacementSize || !crc || bytes.size() - p < 2 ||
         *lineSize > bytes.size() - p - 2 || *replacementSize > bytes.size() - p - 2 - *lineSize) {
         return std::nullopt;
     }
@@ -126,11 +137,27 @@ std::optional<RosterChangeView> EntryAt(std::string_view bytes, std::size_t& at)
     const std::size_t end = p + *lineSize + *replacementSize;
     if (bytes.substr(end, 2) != "\r\n" ||
         Crc32(replacement, Crc32(line, Crc32(bytes.substr(at, checked - at)))) != *crc ||
-        (*kind != Kind::Replace && !replacement.empty())) {
+        (kind != Kind::Replace && !replacement.empty())) {
         return std::nullopt;
     }
     at = end + 2;
-    return RosterChangeView{*kind, line, replacement};
+    return Entry{kind, line, replacement};
+}
+
+// Appends one entry of `kindName` with its two texts.
+void AppendEntry(std::string& entries, std::string_view kindName, std::string_view line,
+                 std::string_view replacement) {
+    const std::size_t headAt = entries.size();
+    entries.append(kindName).append(1, ' ');
+    AppendDecimal(entries, line.size());
+    entries.append(1, ' ');
+    AppendDecimal(entries, replacement.size());
+    entries.append(1, ' ');
+    const std::string_view head = std::string_view(entries).substr(headAt);
+    const std::uint32_t crc = Crc32(replacement, Crc32(line, Crc32(head)));
+    AppendHex8(entries, crc);
+    entries.append(1, ':');
+    entries.append(line).append(replacement).append("\r\n");
 }
 
 }  // namespace
@@ -153,26 +180,28 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
 }
 
 std::string JournalEntries(const RosterChanges& changes, std::size_t first) {
-    // One string for every entry, built in place: an import journals a million changes at once.
+    std::string entries;
+    AppendJournalEntries(entries, changes, first);
+    return entries;
+}
+
+void AppendJournalEntries(std::string& out, const RosterChanges& changes, std::size_t first) {
+    // Every entry built in place: an import journals a million changes at once.
     std::size_t size = 0;
     for (std::size_t i = first; i < changes.size(); ++i) {
         size += changes[i].line.size() + changes[i].replacement.size() + 48;
     }
-    std::string entries;
-    entries.reserve(size);
+    out.reserve(out.size() + size);
     for (std::size_t i = first; i < changes.size(); ++i) {
         const RosterChangeView change = changes[i];
-        const std::size_t headAt = entries.size();
-        entries.append(NameOf(change.kind)).append(1, ' ');
-        AppendDecimal(entries, change.line.size());
-        entries.append(1, ' ');
-        AppendDecimal(entries, change.replacement.size());
-        entries.append(1, ' ');
-        const std::string_view head = std::string_view(entries).substr(headAt);
-        const std::uint32_t crc = Crc32(change.replacement, Crc32(change.line, Crc32(head)));
-        AppendHex8(entries, crc);
-        entries.append(1, ':');
-        entries.append(change.line).append(change.replacement).append("\r\n");
+        AppendEntry(out, NameOf(change.kind), change.line, change.replacement);
+    }
+}
+
+std::string JournalTakenEntries(std::span<const std::string> taken) {
+    std::string entries;
+    for (const std::string& journal : taken) {
+        AppendEntry(entries, kTakenName, journal, {});
     }
     return entries;
 }
@@ -182,13 +211,19 @@ JournalContents ReadJournal(std::string_view bytes) {
     if (!bytes.starts_with(kJournalHeader)) {
         return contents;
     }
+    // The texts take less room than the entries that hold them: one allocation for them all.
+    contents.changes.Reserve(0, bytes.size());
     std::size_t at = kJournalHeader.size();
     while (at < bytes.size()) {
-        const std::optional<RosterChangeView> change = EntryAt(bytes, at);
-        if (!change) {
+        const std::optional<Entry> entry = EntryAt(bytes, at);
+        if (!entry) {
             break;
         }
-        contents.changes.Add(change->kind, change->line, change->replacement);
+        if (entry->kind) {
+            contents.changes.Add(*entry->kind, entry->line, entry->replacement);
+        } else {
+            contents.taken.emplace_back(entry->line);
+        }
     }
     contents.wholeUpTo = at;
     return contents;

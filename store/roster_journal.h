@@ -13,6 +13,11 @@
 // and of the replacement (empty but for "replace"), and the checksum (eight hexadecimal
 // digits) is the CRC-32 of everything in the entry before it and of the two texts. An entry cut
 // short or holding stray bytes is never taken for a change.
+//
+// One more kind, "taken", changes nothing: its line names another journal (the text after
+// ".journal-" in its name) whose changes this one holds, because the program that wrote this
+// one took them over at its start. That journal is never applied again, even when a crash left
+// its name behind.
 
 #include <cstddef>
 #include <span>
@@ -29,9 +34,15 @@ inline constexpr std::string_view kJournalHeader = "Tolvek roster journal 1\r\n"
 
 // The entries for the changes from `first` on, in order.
 std::string JournalEntries(const RosterChanges& changes, std::size_t first = 0);
+// The same, written at the end of `out`.
+void AppendJournalEntries(std::string& out, const RosterChanges& changes, std::size_t first = 0);
+
+// The entries that say this journal holds the changes of the journals named `taken`.
+std::string JournalTakenEntries(std::span<const std::string> taken);
 
 struct JournalContents {
-    RosterChanges changes;  // every whole entry before any damage, in order
+    RosterChanges changes;           // every whole entry before any damage, in order
+    std::vector<std::string> taken;  // the journals whose changes this one holds
     // Where the first byte that is not part of a whole entry stands; the journal's size when
     // every byte is.
     std::size_t wholeUpTo = 0;

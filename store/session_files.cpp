@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <set>
+#include <span>
 #include <utility>
 
 #include "store/ini_file.h"
@@ -23,6 +25,19 @@ constexpr std::string_view kJournalSuffix = ".journal-";
 // What a damaged journal leaves for the user, visible beside the roster:
 // "tolvek.txt.damaged-journal-<the journal's digits>".
 constexpr std::string_view kDamagedSuffix = ".damaged-journal-";
+
+// What names a journal in another journal's "taken" entries: the text after ".journal-".
+std::string JournalMark(const std::string& path) {
+    const std::size_t at = path.rfind(kJournalSuffix);
+    return at == std::string::npos ? std::string() : path.substr(at + kJournalSuffix.size());
+}
+
+// A whole journal: the header, the journals it took over, then the changes.
+std::string JournalText(std::span<const std::string> taken, const RosterChanges& changes) {
+    std::string text = std::string(kJournalHeader) + JournalTakenEntries(taken);
+    AppendJournalEntries(text, changes);
+    return text;
+}
 
 std::string RandomDigits() {
     static std::mt19937_64 generator{std::random_device{}()};
@@ -140,6 +155,15 @@ RecoveryReport SessionFiles::RecoverJournals() {
     if (!Readable(DataFile::Roster) || !roster_) {
         return report;
     }
+    // Every journal left behind is read before any is applied: one may say that it holds
+    // another's changes.
+    struct LeftBehind {
+        LockedFile file;
+        std::string bytes;
+        JournalContents contents;
+    };
+    std::vector<LeftBehind> left;
+    std::set<std::string> takenOver;
     for (const std::string& path : HiddenFilesBeside(paths_.roster, kJournalSuffix)) {
         // A journal that cannot be locked belongs to a Tolvek that still runs.
         std::optional<LockedFile> journal = LockedFile::TryOpenExisting(path);
@@ -151,7 +175,22 @@ RecoveryReport SessionFiles::RecoverJournals() {
             continue;
         }
         try {
-            Recover(*journal, report);
+            std::string bytes = journal->ReadAll();
+            JournalContents contents = ReadJournal(bytes);
+            takenOver.insert(contents.taken.begin(), contents.taken.end());
+            left.push_back({std::move(*journal), std::move(bytes), std::move(contents)});
+        } catch (const FileError& error) {
+            report.error = error;  // the journal stays for a later start
+        }
+    }
+    for (LeftBehind& journal : left) {
+        if (takenOver.contains(JournalMark(journal.file.Path()))) {
+            // A crash kept its taker from removing it: its changes are in the taker.
+            journal.file.RemoveName();
+            continue;
+        }
+        try {
+            Recover(journal.file, journal.bytes, journal.contents, report);
         } catch (const FileError& error) {
             report.error = error;  // the journal stays for a later start
         }
@@ -159,19 +198,38 @@ RecoveryReport SessionFiles::RecoverJournals() {
     return report;
 }
 
-void SessionFiles::Recover(LockedFile& journal, RecoveryReport& report) {
-    const std::string bytes = journal.ReadAll();
-    const JournalContents contents = ReadJournal(bytes);
-    ReplayChanges(*roster_, contents.changes);
-    // This session's journal holds the changes before the old one goes.
-    if (const std::optional<FileError> error = JournalChanges()) {
-        throw *error;
-    }
+// A journal's changes are taken exactly once, wherever a crash stops this:
+// - Before this session's new journal gets its name, the old journal is whole and nothing else
+//   holds its changes: the next start takes it again. The new journal's file, left under a
+//   temporary name, is removed as a killed save's leftover is.
+// - From then on the new journal holds the changes and names the old journal as taken: the
+//   next start removes the old one without applying it, whether or not it was removed here.
+// The renaming is that one step, and a rename is done whole or not at all. The new journal is
+// written and flushed before it is renamed: under its own name at once, a crash could leave
+// part of the changes in it (a journal is applied up to its damage) beside the whole old one.
+// The roster takes the changes only then: a journal that cannot be written leaves the roster
+// and the old journal as they were, for a later start.
+void SessionFiles::Recover(LockedFile& journal, const std::string& bytes,
+                           const JournalContents& contents, RecoveryReport& report) {
+    Roster recovered = *roster_;
+    ReplayChanges(recovered, contents.changes);
+    // The damaged part is kept before the changes are taken: a crash in between takes the
+    // journal again and keeps its damaged part again, and nothing is lost.
+    const std::string mark = JournalMark(journal.Path());
+    std::optional<std::string> kept;
     if (contents.wholeUpTo < bytes.size()) {
-        report.keptDamaged.push_back(
-            KeepDamagedPart(journal.Path(), std::string_view(bytes).substr(contents.wholeUpTo)));
+        kept = KeepDamagedPart(journal.Path(), std::string_view(bytes).substr(contents.wholeUpTo));
     }
+    std::vector<std::string> taken = taken_;
+    taken.push_back(mark);
+    // Journals that the old one took over stay taken: a crash may have left them too.
+    taken.insert(taken.end(), contents.taken.begin(), contents.taken.end());
+    ReplaceJournal(recovered, std::move(taken));
+    *roster_ = std::move(recovered);
     journal.RemoveName();
+    if (kept) {
+        report.keptDamaged.push_back(*kept);
+    }
     report.recovered += contents.changes.size();
 }
 
@@ -193,6 +251,36 @@ std::string SessionFiles::KeepDamagedPart(const std::string& journal,
                     SystemReason(EEXIST));
 }
 
+void SessionFiles::ReplaceJournal(const Roster& roster, std::vector<std::string> taken) {
+    if (journal_) {
+        taken.push_back(JournalMark(journal_->Path()));  // the new one holds all it held
+    }
+    const std::string digits = RandomDigits();
+    const std::string path = HiddenNameBeside(paths_.roster, std::string(kJournalSuffix) + digits);
+    std::optional<LockedFile> fresh;
+    try {
+        // The name of a save's temporary file: a start-up removes it when a crash left it.
+        fresh.emplace(
+            LockedFile::CreateNew(HiddenNameBeside(paths_.roster, "." + digits + ".tmp")));
+        try {
+            fresh->Rewrite(JournalText(taken, roster.Changes()));
+            fresh->Rename(path);
+        } catch (const FileError&) {
+            fresh->RemoveName();
+            throw;
+        }
+    } catch (const FileError& error) {
+        throw FileError(error.kind(), path, error.reason());  // the journal is what failed
+    }
+    if (journal_) {
+        journal_->RemoveName();
+    }
+    journal_ = std::move(fresh);
+    taken_ = std::move(taken);
+    journaled_ = roster.Changes().size();
+    rewriteJournal_ = false;
+}
+
 std::optional<FileError> SessionFiles::JournalChanges() {
     if (!Usable(DataFile::Roster) || !roster_) {
         return std::nullopt;
@@ -208,7 +296,7 @@ std::optional<FileError> SessionFiles::JournalChanges() {
         }
         if (rewriteJournal_) {
             // A write that failed may have left half an entry: start the file again whole.
-            journal_->Rewrite(std::string(kJournalHeader) + JournalEntries(changes));
+            journal_->Rewrite(JournalText(taken_, changes));
             rewriteJournal_ = false;
         } else {
             journal_->Append(JournalEntries(changes, journaled_));
@@ -432,7 +520,8 @@ void SessionFiles::ForgetJournaledChanges() {
     journaled_ = 0;
     if (journal_) {
         try {
-            journal_->Rewrite(kJournalHeader);
+            // The journals taken over stay named: a crash may have left one behind.
+            journal_->Rewrite(JournalText(taken_, RosterChanges()));
         } catch (const FileError&) {
             rewriteJournal_ = true;  // the next change writes the journal whole
         }

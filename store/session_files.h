@@ -18,6 +18,7 @@
 #include "common/locked_file.h"
 #include "common/string_list.h"
 #include "store/roster.h"
+#include "store/roster_journal.h"
 #include "store/window_settings.h"
 
 namespace tolvek {
@@ -180,8 +181,14 @@ private:
     void CreateDataFolder() const;
     // The roster file holds the journal's changes: the journal starts again empty.
     void ForgetJournaledChanges();
-    // Takes over one journal left by a program that ended without its close.
-    void Recover(LockedFile& journal, RecoveryReport& report);
+    // Takes over one journal left by a program that ended without its close: `bytes` as read,
+    // and what they hold.
+    void Recover(LockedFile& journal, const std::string& bytes, const JournalContents& contents,
+                 RecoveryReport& report);
+    // Writes this session's journal anew under a new name, holding `roster`'s changes and
+    // naming `taken` (and the journal it replaces) as taken over, and drops the old one. Throws
+    // FileError; the journal is then as it was.
+    void ReplaceJournal(const Roster& roster, std::vector<std::string> taken);
 
     std::string executable_;  // empty when the system could not tell
     DataFilePaths paths_;
@@ -192,6 +199,9 @@ private:
     std::optional<LockedFile> journal_;  // this session's, from its first change on
     std::size_t journaled_ = 0;          // the roster's changes the journal holds
     bool rewriteJournal_ = false;        // the journal is to be written again whole
+    // The journals whose changes this session took over at its start: its journal names them,
+    // so that a crash that left one behind never has it applied twice.
+    std::vector<std::string> taken_;
 };
 
 }  // namespace tolvek

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -495,6 +497,146 @@ TEST_F(ProcessTest, PlayersStoredBeforeACrashAreRecoveredByTheNextStart) {
     EXPECT_EQ(Read("tolvek.txt"),
               "Base=1 1 1 1 1\r\nP=1 3 0 0 0\r\nQ=1 4 0 0 0\r\nR=1 5 0 0 0\r\n");
     EXPECT_TRUE(JournalsIn(dir_.path()).isEmpty()) << "a clean close leaves no journal";
+}
+
+// A journal left by a program that ended without its close: removes one of two identical
+// lines and stores E.
+std::string JournalRemovingOneD() {
+    return std::string(kJournalHeader) +
+           JournalEntries(RosterChanges{{RosterChange::Kind::Remove, "D=1 1 1 1 1", {}},
+                                        {RosterChange::Kind::Store, "E=2 2 2 2 2", {}}});
+}
+
+constexpr const char* kTwoIdenticalLines = "D=1 1 1 1 1\r\nD=1 1 1 1 1\r\n";
+const QString kOldJournal = QStringLiteral(".tolvek.txt.journal-00000000000000ab");
+const QString kRecoveredTwo = QStringLiteral(
+    "前回保存されなかった変更を 2 件復元しました。名簿ファイルには、閉じるときに保存します。");
+
+// A start that takes the journal over is killed at the first call of one system call, as
+// strace's fault injection does it: the next start applies the journal's changes once, and
+// leaves nothing of the killed one behind.
+struct KillCase : test_support::NamedCase<KillCase> {
+    const char* calls;  // the system calls whose first call kills the start
+};
+
+class KilledRecoveryTest : public ProcessTest, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(KilledRecoveryTest, TheNextStartAppliesTheJournalOnce) {
+    Write("tolvek.txt", kTwoIdenticalLines);
+    Write(kOldJournal, JournalRemovingOneD());
+    const QString program = Install(TOLVEK_SESSION_DRIVER);
+    const QString calls = QString::fromLatin1(GetParam().calls);
+    Process killed;
+    killed.Start(QStringLiteral("strace"),
+                 {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                  "inject=" + calls + ":signal=SIGKILL:when=1", program, "answer:OK"},
+                 dir_.path());
+    ASSERT_FALSE(killed.WaitForLine("ready")) << "the start was not killed";
+    EXPECT_EQ(Read("tolvek.txt"), kTwoIdenticalLines);
+
+    Process next;
+    next.Start(program, {"answer:OK"}, dir_.path());
+    ASSERT_TRUE(next.WaitForLine("ready"));
+    next.Send("close");
+    EXPECT_TRUE(next.EndsNormally());
+    EXPECT_EQ(next.Dialogs(), QStringList{kRecoveredTwo});
+    EXPECT_EQ(Read("tolvek.txt"), "D=1 1 1 1 1\r\nE=2 2 2 2 2\r\n");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"tolvek", "tolvek.ini", "tolvek.txt", "tolvekf.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KilledRecoveryTest,
+                         ::testing::Values(KillCase{"AtTheOldJournalsRemoval", "unlink,unlinkat"},
+                                           KillCase{"AtTheNewJournalsNaming",
+                                                    "rename,renameat,renameat2"}),
+                         test_support::RowName());
+
+// A small memory file system mounted on a folder of its own for one test, and unmounted again.
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, qint64 bytes) : folder_(folder.toStdString()) {
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+        mounted_ = ::mount("tolvek-test", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        }
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// Writes a file that takes every byte the disk has left.
+bool FillUp(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const std::string block(65536, 'x');
+    ssize_t n = 0;
+    while ((n = ::write(fd, block.data(), block.size())) > 0) {
+    }
+    while ((n = ::write(fd, block.data(), 1)) > 0) {
+    }
+    const bool full = errno == ENOSPC;
+    ::close(fd);
+    return full;
+}
+
+// The data folder is full when a start finds a journal left by a crash: nothing of it is
+// applied (a close would write what the journal no longer promises), the old journal stays,
+// and the report says what failed. The next start with room applies it once.
+TEST_F(ProcessTest, ARecoveryOnAFullDiskAppliesNothingAndTheNextStartAppliesItOnce) {
+    const QString disk = dir_.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkdir(disk));
+    const qint64 programBytes = QFileInfo(QString::fromUtf8(TOLVEK_SESSION_DRIVER)).size();
+    const SmallDisk small(disk, programBytes + (4 << 20));
+    if (!small.Mounted()) {
+        GTEST_SKIP() << "mounting a memory file system takes root";
+    }
+    const QString program = QDir(disk).filePath(QStringLiteral("tolvek"));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(TOLVEK_SESSION_DRIVER), program));
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    const auto path = [&disk](const QString& name) {
+        return QDir(disk).filePath(name).toStdString();
+    };
+    const auto write = [&path](const QString& name, const std::string& bytes) {
+        QFile file(QString::fromStdString(path(name)));
+        return file.open(QIODevice::WriteOnly) &&
+               file.write(bytes.data(), static_cast<qint64>(bytes.size())) == qint64(bytes.size());
+    };
+    ASSERT_TRUE(write("tolvek.txt", kTwoIdenticalLines));
+    ASSERT_TRUE(write(kOldJournal, JournalRemovingOneD()));
+    const std::string filler = path("filler");
+    ASSERT_TRUE(FillUp(filler));
+
+    Process full;
+    full.Start(program, {"answer:OK"}, disk);
+    ASSERT_TRUE(full.WaitForLine("ready"));
+    ASSERT_EQ(full.Dialogs().size(), 1);
+    EXPECT_TRUE(full.Dialogs()[0].contains(".tolvek.txt.journal-"))
+        << full.Dialogs()[0].toStdString();
+    EXPECT_TRUE(full.Dialogs()[0].contains(QString::fromStdString(SystemReason(ENOSPC))))
+        << full.Dialogs()[0].toStdString();
+    // Room again before the close: what it writes is what the window held.
+    ASSERT_EQ(::unlink(filler.c_str()), 0);
+    full.Send("close");
+    EXPECT_TRUE(full.EndsNormally());
+    EXPECT_EQ(ReadBytes(path("tolvek.txt")), kTwoIdenticalLines) << "the journal was not applied";
+    EXPECT_EQ(ReadBytes(path(kOldJournal)), JournalRemovingOneD());
+
+    Process next;
+    next.Start(program, {"answer:OK"}, disk);
+    ASSERT_TRUE(next.WaitForLine("ready"));
+    next.Send("close");
+    EXPECT_TRUE(next.EndsNormally());
+    EXPECT_EQ(next.Dialogs(), QStringList{kRecoveredTwo});
+    EXPECT_EQ(ReadBytes(path("tolvek.txt")), "D=1 1 1 1 1\r\nE=2 2 2 2 2\r\n");
+    EXPECT_TRUE(JournalsIn(disk).isEmpty());
 }
 
 // --- Special files ----------------------------------------------------------------------------

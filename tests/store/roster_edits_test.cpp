@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"+N=1 0 0 0 0", "=1 N=3 4 4 4 4"},
                                 "T=3\r\n",
                                 "T=3\r\nN=3 4 4 4 4\r\n"},
+                      MergeCase{"RemovalsOfIdenticalLinesTakeThemInTurn",
+                                "A=1\r\nA=1\r\nB=2\r\nA=1\r\n",
+                                {"-0", "-2", "-0"},
+                                "A=1\r\nT=3\r\nA=1\r\nA=1\r\nA=1\r\n",
+                                "T=3\r\nA=1\r\n"},
+                      MergeCase{"MoreRemovalsOfALineThanTheFileHolds",
+                                "A=1\r\nA=1\r\nB=2\r\n",
+                                {"-0", "-0"},
+                                "B=2\r\nA=1\r\n",
+                                "B=2\r\n"},
                       MergeCase{"NothingAfterANulOnDiskIsLost",
                                 "A=1 1 1 1 1\r\nB=2 2 2 2 2\r\n",
                                 {"-1"},
@@ -318,6 +329,86 @@ TEST(EditMergeTest, OverwritesReplayedTogetherEndAsReplayedOneByOne) {
         ASSERT_EQ(together.Changes().Copies(), oneByOne.Changes().Copies()) << "round " << round;
         const std::string name = randomText(2);
         ASSERT_EQ(together.Find(name), oneByOne.Find(name)) << "round " << round;
+    }
+}
+
+// The replay's rules applied one change at a time to a plain list of lines, and the log of what
+// each change did: the reference for the replay, which takes runs of removals and of
+// overwrites in one pass.
+class PlainReplay {
+public:
+    explicit PlainReplay(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+    void Apply(const RosterChange& change) {
+        using Kind = RosterChange::Kind;
+        const auto identical = std::find(lines_.begin(), lines_.end(), change.line);
+        if (change.kind == Kind::Store) {
+            StoreIfNew(change.line);
+        } else if (identical == lines_.end()) {
+            if (change.kind == Kind::Replace) {
+                StoreIfNew(change.replacement);
+            }
+        } else if (change.kind == Kind::Remove) {
+            lines_.erase(identical);
+            log_.push_back(Removed(change.line));
+        } else {
+            *identical = change.replacement;
+            log_.push_back(Replaced(change.line, change.replacement));
+        }
+    }
+    const std::vector<std::string>& Lines() const { return lines_; }
+    const std::vector<RosterChange>& Log() const { return log_; }
+
+private:
+    void StoreIfNew(const std::string& line) {
+        if (!test_support::FirstLineNamed(lines_, StoredName(line))) {
+            lines_.push_back(line);
+            log_.push_back(Stored(line));
+        }
+    }
+    std::vector<std::string> lines_;
+    std::vector<RosterChange> log_;
+};
+
+// Runs of removals, with lines that repeat in the file and in the removals, removals of lines
+// the file does not hold or holds fewer times than they are removed, between stores and
+// overwrites: the replay must end as the plain one-at-a-time replay does, line for line and
+// change for change.
+TEST(EditMergeTest, RemovalsReplayedTogetherEndAsReplayedOneByOne) {
+    test_support::RandomText randomText(7171, "ab=1");
+    using Kind = RosterChange::Kind;
+    for (int round = 0; round < 500; ++round) {
+        // A few texts that the file and the changes share, so that lines repeat.
+        std::vector<std::string> common;
+        for (int i = 0; i < 5; ++i) {
+            common.push_back(randomText(3));
+        }
+        const auto someLine = [&] {
+            return randomText.Below(5) == 0 ? randomText(3) : common[randomText.Below(5)];
+        };
+        TStringList lines;
+        for (int i = 0; i < 14; ++i) {
+            lines.Add(someLine());
+        }
+        std::vector<RosterChange> changes;
+        for (int i = 0; i < 16; ++i) {
+            const std::size_t what = randomText.Below(8);
+            const Kind kind = what == 0 ? Kind::Store : what == 1 ? Kind::Replace : Kind::Remove;
+            changes.push_back({kind, someLine(), kind == Kind::Replace ? someLine() : ""});
+        }
+        Roster roster;
+        roster.Assign(lines);
+        ReplayChanges(roster, RosterChanges(changes));
+        PlainReplay plain(lines.Lines());
+        for (const RosterChange& change : changes) {
+            plain.Apply(change);
+        }
+        ASSERT_EQ(roster.Lines().Lines(), plain.Lines()) << "round " << round;
+        ASSERT_EQ(roster.Changes().Copies(), plain.Log()) << "round " << round;
+        for (const std::string& name : common) {
+            ASSERT_EQ(roster.Find(name), test_support::FirstLineNamed(plain.Lines(), name))
+                << "round " << round << ", name '" << name << "'";
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -971,6 +973,118 @@ TEST_F(SessionFilesTest, AnInterruptedWriteIntoTheFileIsUndoneAtStartUp) {
     EXPECT_FALSE(fs::exists(copy));
 }
 #endif
+
+#ifndef _WIN32
+// The file-size limit of this process, lowered for one test so that every write past `bytes`
+// bytes of a file fails as a full disk makes it fail (the signal it would raise is ignored
+// meanwhile), and raised again by the destructor.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldSignal_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = SIG_DFL;
+};
+
+// A start-up that cannot write its journal applies nothing: the roster stays as the file has
+// it, the old journal stays whole, and the report names the journal that could not be written.
+// The next start that can write takes the changes, once.
+TEST_F(JournalTest, ARecoveryThatCannotBeWrittenLeavesTheRosterAndTheOldJournal) {
+    ASSERT_TRUE(WriteBytes(RosterPath(), "P=1 1 1 1 1\r\nQ=2 2 2 2 2\r\n"));
+    const std::string old = dir_.File(".play.txt.journal-00000000000000ab");
+    const std::string oldBytes =
+        std::string(kJournalHeader) +
+        JournalEntries(RosterChanges{{RosterChange::Kind::Remove, "P=1 1 1 1 1", {}}});
+    ASSERT_TRUE(WriteBytes(old, oldBytes));
+    {
+        SessionFiles full = Start();
+        RecoveryReport report;
+        {
+            const ScopedFileSizeLimit limit(8);
+            report = full.RecoverJournals();
+        }
+        ASSERT_TRUE(report.error);
+        EXPECT_EQ(report.error->kind(), FileError::Kind::Write);
+        EXPECT_TRUE(
+            fs::path(report.error->path()).filename().string().starts_with(".play.txt.journal-"))
+            << report.error->path();
+        EXPECT_EQ(report.recovered, 0u);
+        EXPECT_EQ(full.RosterList()->Text(), "P=1 1 1 1 1\r\nQ=2 2 2 2 2\r\n");
+        EXPECT_EQ(ReadBytes(old), oldBytes);
+        EXPECT_EQ(test_support::NamesIn(dir_.Path()),
+                  (std::set<std::string>{"play.txt", ".play.txt.journal-00000000000000ab"}))
+            << "nothing half written is left";
+        full.Release();
+    }
+    SessionFiles next = Start();
+    const RecoveryReport report = next.RecoverJournals();
+    EXPECT_FALSE(report.error);
+    EXPECT_EQ(report.recovered, 1u);
+    EXPECT_EQ(next.RosterList()->Text(), "Q=2 2 2 2 2\r\n");
+    EXPECT_FALSE(fs::exists(old));
+}
+
+#endif
+
+// The crash points of a recovery, shown by what they leave: a start that took a journal over
+// and was killed before the journal's name went (or after its close saved the roster, but
+// before the journal went), once or twice in a row. The journal's changes are applied once.
+struct TakenOverCase : test_support::NamedCase<TakenOverCase> {
+    bool saved;       // the session that took the journal over saved the roster first
+    int generations;  // how many starts in a row took it over and were killed so
+};
+
+class TakenOverTest : public JournalTest, public ::testing::WithParamInterface<TakenOverCase> {};
+
+TEST_P(TakenOverTest, AJournalLeftBehindByItsTakerIsNotAppliedAgain) {
+    ASSERT_TRUE(WriteBytes(RosterPath(), "D=1 1 1 1 1\r\nD=1 1 1 1 1\r\n"));
+    const std::string old = dir_.File(".play.txt.journal-00000000000000ab");
+    ASSERT_TRUE(WriteBytes(
+        old, std::string(kJournalHeader) +
+                 JournalEntries(RosterChanges{{RosterChange::Kind::Remove, "D=1 1 1 1 1", {}},
+                                              {RosterChange::Kind::Store, "E=2 2 2 2 2", {}}})));
+    // Every journal a killed start left, with its bytes: what the kill kept from going.
+    std::vector<std::pair<std::string, std::string>> leftBehind;
+    for (int generation = 0; generation < GetParam().generations; ++generation) {
+        for (const std::string& name : Journals()) {
+            leftBehind.emplace_back(dir_.File(name), ReadBytes(dir_.File(name)));
+        }
+        SessionFiles taker = Start();
+        ASSERT_FALSE(taker.RecoverJournals().error);
+        if (GetParam().saved) {
+            ASSERT_TRUE(SavePending(taker).empty());
+        }
+        for (const auto& [path, bytes] : leftBehind) {
+            ASSERT_TRUE(WriteBytes(path, bytes));
+        }
+    }  // killed
+    SessionFiles next = Start();
+    const RecoveryReport report = next.RecoverJournals();
+    EXPECT_FALSE(report.error);
+    EXPECT_EQ(report.recovered, GetParam().saved ? 0u : 2u);
+    EXPECT_EQ(next.RosterList()->Text(), "D=1 1 1 1 1\r\nE=2 2 2 2 2\r\n");
+    EXPECT_EQ(Journals(), std::set<std::string>{fs::path(next.JournalPath()).filename().string()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TakenOverTest,
+                         ::testing::Values(TakenOverCase{"KilledBeforeTheOldJournalWent", false, 1},
+                                           TakenOverCase{"KilledTwiceSo", false, 2},
+                                           TakenOverCase{"KilledAfterTheCloseSavedTheRoster", true,
+                                                         1},
+                                           TakenOverCase{"KilledTwiceAfterSaving", true, 2}),
+                         test_support::RowName());
 
 // --- The user's data folder ----------------------------------------------------------------------
 
