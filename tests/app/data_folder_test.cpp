@@ -177,11 +177,10 @@ TEST_F(ReadOnlyProgramFolderTest, ATemplateAloneKeepsTheFilesBesideTheProgram) {
     EXPECT_EQ(form.TemplateList().Text(), templ) << "the template beside the program is read";
 
     // Nothing can be written there: each file is reported, and the user is asked.
-    for (int i = 0; i < 3; ++i)
-        dialogs_->Expect("OK");
+    dialogs_->Expect("OK");
     dialogs_->Expect(QStringLiteral("保存せずに終了"));
     EXPECT_TRUE(Close());
-    ASSERT_EQ(dialogs_->Seen().size(), 4u);
+    ASSERT_EQ(dialogs_->Seen().size(), 2u);
     EXPECT_TRUE(dialogs_->Seen()[0].text.contains(QString::fromStdString(RosterPath())));
     EXPECT_EQ(ReadFile(TemplatePath()), templ);
     EXPECT_EQ(NamesIn(home.path().toStdString()), Names{}) << "nothing in the user's folder";
@@ -271,15 +270,13 @@ TEST_P(ForeignDataFolderTest, IsRefusedAndNothingThereIsReadOrWritten) {
     EXPECT_TRUE(dialogs_->Seen()[1].text.startsWith(refusal))
         << dialogs_->Seen()[1].text.toStdString();
 
-    for (int i = 0; i < 3; ++i)
-        dialogs_->Expect("OK");
+    // The three saves fail for one reason, said once.
+    dialogs_->Expect("OK");
     dialogs_->Expect(QStringLiteral("保存せずに終了"));
     EXPECT_TRUE(Close());
-    ASSERT_EQ(dialogs_->Seen().size(), 6u);
-    for (int i = 2; i < 5; ++i) {
-        EXPECT_EQ(dialogs_->Seen()[i].text, refusal) << "save " << i - 1;
-    }
-    EXPECT_TRUE(dialogs_->Seen()[5].text.startsWith(QStringLiteral("保存できなかったファイル")));
+    ASSERT_EQ(dialogs_->Seen().size(), 4u);
+    EXPECT_EQ(dialogs_->Seen()[2].text, refusal);
+    EXPECT_TRUE(dialogs_->Seen()[3].text.startsWith(QStringLiteral("保存できなかったファイル")));
     EXPECT_EQ(NamesIn(folder.toStdString()), Names{"tolvek.txt"});
     EXPECT_EQ(ReadFile((folder + QStringLiteral("/tolvek.txt")).toStdString()), planted);
     EXPECT_EQ(NamesIn(installed.Path().toStdString()), Names{});
@@ -315,11 +312,10 @@ TEST_F(LateForeignFolderTest, ADataFolderMadeByOthersAfterStartUpIsRefusedAtTheS
 
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
-    for (int i = 0; i < 3; ++i)
-        dialogs_->Expect("OK");
+    dialogs_->Expect("OK");
     dialogs_->Expect(QStringLiteral("保存せずに終了"));
     EXPECT_TRUE(Close());
-    ASSERT_EQ(dialogs_->Seen().size(), 4u);
+    ASSERT_EQ(dialogs_->Seen().size(), 2u);
     EXPECT_EQ(dialogs_->Seen()[0].text,
               QStringLiteral("データのフォルダー %1 は使えません.\n%1: "
                              "ほかのユーザーも書き込めるフォルダーです (アクセス権 0777)")
