@@ -1,16 +1,10 @@
-// The menu bar's last item, ヘルプ: the program's version, data folder and licences, and Qt's
-// own box about the Qt libraries.
+// What the バージョン情報 box says: the program's version, data folder and licences.
 
 #include "app/about_dialog.h"
 
-#include <QAction>
 #include <QFileInfo>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QtGlobal>
 
-#include "app/form1.h"
 #include "common/data_files.h"
 
 namespace tolvek {
@@ -36,8 +30,8 @@ QString LicenceSection() {
     return QStringLiteral(
                "使用許諾:\n"
                "  Tolvek: LicenseRef-proprietary\n"
-               "  Copyright 2026 Tolvek developers. All rights reserved. The copyright holders\n"
-               "  grant no licence beyond running the program as it is distributed.\n"
+               "  Copyright 2026 Tolvek developers. All rights reserved. The copyright holders "
+               "grant no licence beyond running the program as it is distributed.\n"
                "  Qt %1: GNU Lesser General Public License version 3 (LGPL-3.0-only)\n"
                "  Copyright The Qt Company Ltd. and other contributors.\n"
                "  Tolvek は Qt のライブラリを共有ライブラリとして使っています。\n"
@@ -50,24 +44,6 @@ QString LicenceSection() {
 QString AboutText(const DataFilePaths* files) {
     return QStringLiteral("Tolvek %1\n野球選手の能力の伸びを計算します。\n\n%2\n%3")
         .arg(QStringLiteral(TOLVEK_VERSION), DataSection(files), LicenceSection());
-}
-
-void TForm1::CreateHelpMenu() {
-    QMenu* help = MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"));
-    help->setObjectName(QStringLiteral("HelpH1"));
-    AboutA1 = help->addAction(QStringLiteral("バージョン情報(&A)"));
-    AboutA1->setObjectName(QStringLiteral("AboutA1"));
-    AboutQtQ1 = help->addAction(QStringLiteral("Qt について(&Q)"));
-    AboutQtQ1->setObjectName(QStringLiteral("AboutQtQ1"));
-    connect(AboutA1, &QAction::triggered, this, &TForm1::AboutA1Click);
-    connect(AboutQtQ1, &QAction::triggered, this, [this] { QMessageBox::aboutQt(this); });
-}
-
-void TForm1::AboutA1Click() {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("バージョン情報"),
-                    AboutText(files_.HasFiles() ? &Files() : nullptr), QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
 }
 
 }  // namespace tolvek

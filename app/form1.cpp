@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <tuple>
 
+#include "app/about_dialog.h"
 #include "app/accessibility.h"
 #include "app/controls.h"
 #include "app/cp932.h"
@@ -755,6 +757,24 @@ TForm1::AfterFailedSave TForm1::AskAfterFailedSave() {
     if (box.clickedButton() == discard)
         return AfterFailedSave::CloseWithoutSaving;
     return AfterFailedSave::KeepOpen;
+}
+
+void TForm1::CreateHelpMenu() {
+    QMenu* help = MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"));
+    help->setObjectName(QStringLiteral("HelpH1"));
+    AboutA1 = help->addAction(QStringLiteral("バージョン情報(&A)"));
+    AboutA1->setObjectName(QStringLiteral("AboutA1"));
+    AboutQtQ1 = help->addAction(QStringLiteral("Qt について(&Q)"));
+    AboutQtQ1->setObjectName(QStringLiteral("AboutQtQ1"));
+    connect(AboutA1, &QAction::triggered, this, &TForm1::AboutA1Click);
+    connect(AboutQtQ1, &QAction::triggered, this, [this] { QMessageBox::aboutQt(this); });
+}
+
+void TForm1::AboutA1Click() {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("バージョン情報"),
+                    AboutText(files_.HasFiles() ? &Files() : nullptr), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 }  // namespace tolvek

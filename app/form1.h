@@ -61,7 +61,7 @@ public:
     QAction* GoalG1 = nullptr;        // the planner (planner_dialog.cpp)
     QAction* DataFolderD1 = nullptr;  // opens the data files' folder (data_folder_command.cpp)
     QAction* ListL1 = nullptr;        // the player list (player_list_window.cpp)
-    QAction* AboutA1 = nullptr;       // the ヘルプ menu's About box (about_dialog.cpp)
+    QAction* AboutA1 = nullptr;       // the ヘルプ menu's About box
     QAction* AboutQtQ1 = nullptr;     // and Qt's
     QPushButton* Button1;
     TMemo* Memo1;
