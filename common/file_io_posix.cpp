@@ -361,7 +361,19 @@ struct Backup {
 
 // Moves a file to a name that must be free; false with errno set.
 bool RenameToFreeName(const std::string& from, const std::string& to) {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL) {
+        return false;
+    }
+    // A file system without that flag (NFS, where shared folders often are): a new link fails
+    // on a name that exists just as well, and the old name goes once the new one is there.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
 }
 
 // Writes a whole copy of the old bytes to a new hidden file beside the target and flushes it
