@@ -177,10 +177,11 @@ TEST_F(ReadOnlyProgramFolderTest, ATemplateAloneKeepsTheFilesBesideTheProgram) {
     EXPECT_EQ(form.TemplateList().Text(), templ) << "the template beside the program is read";
 
     // Nothing can be written there: each file is reported, and the user is asked.
-    dialogs_->Expect("OK");
+    for (int i = 0; i < 3; ++i)
+        dialogs_->Expect("OK");
     dialogs_->Expect(QStringLiteral("保存せずに終了"));
     EXPECT_TRUE(Close());
-    ASSERT_EQ(dialogs_->Seen().size(), 2u);
+    ASSERT_EQ(dialogs_->Seen().size(), 4u);
     EXPECT_TRUE(dialogs_->Seen()[0].text.contains(QString::fromStdString(RosterPath())));
     EXPECT_EQ(ReadFile(TemplatePath()), templ);
     EXPECT_EQ(NamesIn(home.path().toStdString()), Names{}) << "nothing in the user's folder";
