@@ -834,7 +834,7 @@ TEST_F(JournalTest, ARecoveryThatCannotWriteItsJournalKeepsTheOldOne) {
         report = next.RecoverJournals();
     }
     ASSERT_TRUE(report.error) << "the new journal was written";
-    EXPECT_EQ(report.error->reason(), std::strerror(EIO));
+    EXPECT_EQ(report.error->reason(), SystemReason(EIO));
     const std::set<std::string> after = Journals();
     EXPECT_TRUE(std::includes(after.begin(), after.end(), old.begin(), old.end()))
         << "the old journal was removed";
