@@ -6,14 +6,12 @@
 
 #include "common/file_io.h"
 #include "common/locked_file.h"
+#include "store/roster_journal.h"
 
 namespace tolvek {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The kept damaged part of a journal: "<roster's name>.damaged-journal-<digits>", beside it.
-constexpr std::string_view kDamagedJournal = ".damaged-journal-";
 
 // The path as a write reaches it: its links followed, the folders of a file that does not exist
 // yet made canonical, so that two spellings of one place compare equal.
@@ -48,7 +46,7 @@ bool BesideDataFile(const fs::path& reached, const std::string& file, bool isRos
     fs::path::string_type hidden(1, '.');
     hidden += own;
     fs::path::string_type damaged = own;
-    damaged += fs::path(kDamagedJournal).native();
+    damaged += fs::path(kDamagedJournalSuffix).native();
     return name.starts_with(hidden) || (isRoster && name.starts_with(damaged));
 }
 

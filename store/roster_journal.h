@@ -32,6 +32,10 @@ namespace tolvek {
 // The journal's first line.
 inline constexpr std::string_view kJournalHeader = "Tolvek roster journal 1\r\n";
 
+// What a damaged journal leaves for the user, visible beside the roster:
+// "tolvek.txt.damaged-journal-<the journal's digits>".
+inline constexpr std::string_view kDamagedJournalSuffix = ".damaged-journal-";
+
 // The entries for the changes from `first` on, in order.
 std::string JournalEntries(const RosterChanges& changes, std::size_t first = 0);
 // The same, written at the end of `out`.

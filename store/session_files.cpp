@@ -22,9 +22,6 @@ constexpr DataFile kEveryFile[] = {DataFile::Roster, DataFile::Settings, DataFil
 // ".tolvek.txt.journal-<16 hexadecimal digits>", one journal for each running Tolvek.
 constexpr std::string_view kLockSuffix = ".lock";
 constexpr std::string_view kJournalSuffix = ".journal-";
-// What a damaged journal leaves for the user, visible beside the roster:
-// "tolvek.txt.damaged-journal-<the journal's digits>".
-constexpr std::string_view kDamagedSuffix = ".damaged-journal-";
 
 // What names a journal in another journal's "taken" entries: the text after ".journal-".
 std::string JournalMark(const std::string& path) {
@@ -218,7 +215,7 @@ void SessionFiles::Recover(LockedFile& journal, const std::string& bytes,
     const std::string mark = JournalMark(journal.Path());
     std::optional<std::string> kept;
     if (contents.wholeUpTo < bytes.size()) {
-        kept = KeepDamagedPart(journal.Path(), std::string_view(bytes).substr(contents.wholeUpTo));
+        kept = KeepDamagedPart(mark, std::string_view(bytes).substr(contents.wholeUpTo));
     }
     std::vector<std::string> taken = taken_;
     taken.push_back(mark);
@@ -233,21 +230,20 @@ void SessionFiles::Recover(LockedFile& journal, const std::string& bytes,
     report.recovered += contents.changes.size();
 }
 
-std::string SessionFiles::KeepDamagedPart(const std::string& journal,
-                                          std::string_view rest) const {
+std::string SessionFiles::KeepDamagedPart(std::string mark, std::string_view rest) const {
     // Named after the journal; a name that is taken (by a file, or by a link someone put
     // there) is never written through: another is chosen.
-    const std::size_t digits = journal.rfind(kJournalSuffix);
-    std::string mark = digits == std::string::npos
-                           ? RandomDigits()
-                           : journal.substr(digits + kJournalSuffix.size());
+    if (mark.empty()) {
+        mark = RandomDigits();
+    }
     for (int attempt = 0; attempt < 16; ++attempt, mark = RandomDigits()) {
-        const std::string kept = paths_.roster + std::string(kDamagedSuffix) + mark;
+        const std::string kept = paths_.roster + std::string(kDamagedJournalSuffix) + mark;
         if (WriteNewPrivateFile(kept, rest)) {
             return kept;
         }
     }
-    throw FileError(FileError::Kind::Create, paths_.roster + std::string(kDamagedSuffix) + mark,
+    throw FileError(FileError::Kind::Create,
+                    paths_.roster + std::string(kDamagedJournalSuffix) + mark,
                     SystemReason(EEXIST));
 }
 

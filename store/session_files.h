@@ -171,9 +171,9 @@ private:
     std::string LockPath() const;
     // Writes one file; the caller holds the save lock. Throws FileError.
     SaveReport SaveLocked(DataFile file, const WindowPlacement& window);
-    // Keeps the damaged rest of a journal at path for the user, in a new file beside the roster.
-    // Its path.
-    std::string KeepDamagedPart(const std::string& journal, std::string_view rest) const;
+    // Keeps the damaged rest of a journal for the user, in a new file beside the roster named
+    // with the journal's mark (its digits; random digits when it has none). Its path.
+    std::string KeepDamagedPart(std::string mark, std::string_view rest) const;
     // Creates this session's journal.
     void OpenJournal();
     // The data folder exists before the first file goes into it. Throws FileError when it
