@@ -248,9 +248,6 @@ private:
     }
 };
 
-// The property that marks a line edit for WholeTextLineEditAccessible.
-constexpr char kWholeTextRuns[] = "tolvekWholeTextRuns";
-
 QAccessibleInterface* CreateAccessible(const QString& className, QObject* object) {
     if (className == QLatin1String(TComboBox::staticMetaObject.className())) {
         return new SelectorAccessible(static_cast<TComboBox*>(object));
@@ -258,18 +255,11 @@ QAccessibleInterface* CreateAccessible(const QString& className, QObject* object
     if (className == QLatin1String(Announcer::staticMetaObject.className())) {
         return new AnnouncerAccessible(static_cast<Announcer*>(object));
     }
-    if (className == QLatin1String("QLineEdit") && object->property(kWholeTextRuns).toBool()) {
+    // Every line edit, a subclass of Qt's own too (Qt asks for each class up the hierarchy).
+    if (className == QLatin1String("QLineEdit")) {
         return new WholeTextLineEditAccessible(static_cast<QLineEdit*>(object));
     }
     return nullptr;
-}
-
-void InstallAccessibleInterfaces() {
-    static const bool installed = [] {
-        QAccessible::installFactory(&CreateAccessible);
-        return true;
-    }();
-    (void)installed;
 }
 
 // Qt keeps the interface it made for an object; one made before the factory was installed (when
@@ -345,15 +335,17 @@ void SendFocusEvent() {
 
 }  // namespace
 
+void InstallAccessibleInterfaces() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&CreateAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
 void NameCaptionedBox(QLabel* label, QWidget* box, const QString& name) {
     box->setAccessibleName(name);
     label->setAccessibleName(name);
-}
-
-void ReadTextInWholeRuns(QLineEdit* box) {
-    InstallAccessibleInterfaces();
-    box->setProperty(kWholeTextRuns, true);
-    UseOwnInterface<WholeTextLineEditAccessible>(box);
 }
 
 void NameTypeButtons(TRadioGroup* group) {

@@ -28,9 +28,12 @@ class TRadioGroup;
 // Gives `box` and its caption `label` the same accessible name.
 void NameCaptionedBox(QLabel* label, QWidget* box, const QString& name);
 
-// Gives `box` an accessible text that is one run of attributes, so that a screen reader reads
-// the whole value (Qt's own line edit reports empty runs; see the .cpp).
-void ReadTextInWholeRuns(QLineEdit* box);
+// Gives assistive technology the program's own interfaces: every line edit made from now on,
+// in any window and in Qt's own dialogs, has an accessible text that is one run of attributes,
+// so that a screen reader reads the whole value (Qt's own line edit reports empty runs; see the
+// .cpp); the selector and the announcer answer as described below. Runs once, before the
+// first window is built; later calls do nothing.
+void InstallAccessibleInterfaces();
 
 // Names each type button by its full type name, from the table of player types.
 void NameTypeButtons(TRadioGroup* group);

@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QValidator>
 
+#include "app/accessibility.h"
 #include "app/cp932.h"
 #include "calc/number_text.h"
 #include "calc/player_type.h"
@@ -139,14 +140,13 @@ public:
 
 }  // namespace
 
-void MakeDigitsHalfWidth(QLineEdit* box) {
-    box->setValidator(new HalfWidthDigits(box));
-}
-
-void TakeNoInputMethodText(QLineEdit* box) {
-    box->setAttribute(Qt::WA_InputMethodEnabled, false);
-    box->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
-    box->installEventFilter(new NoInputMethodText(box));
+TNumberBox::TNumberBox(QWidget* parent) : QLineEdit(parent) {
+    InstallAccessibleInterfaces();
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+    installEventFilter(new NoInputMethodText(this));
+    setValidator(new HalfWidthDigits(this));
 }
 
 // --- TRadioGroup: Tab lands on the checked button ----------------------------------------------
@@ -213,16 +213,6 @@ std::string TComboBox::Text() const {
 
 void TComboBox::SetText(std::string_view cp932) {
     setEditText(FromCp932(cp932));
-}
-
-void TComboBox::ChangeEntries(const std::function<void()>& change) {
-    const QString text = currentText();
-    const int index = currentIndex();
-    change();
-    if (currentIndex() != index || currentText() != text) {
-        setCurrentIndex(index < count() ? index : -1);
-        setEditText(text);
-    }
 }
 
 // --- TMemo ------------------------------------------------------------------------------------

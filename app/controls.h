@@ -56,13 +56,19 @@ private:
     void MakeCheckedButtonTheTabStop();
 };
 
-// The number boxes take plain key presses only: an input method never composes in them, so
-// digits arrive half-width whatever the input method's state.
-void TakeNoInputMethodText(QLineEdit* box);
-
-// Full-width digits and minus signs become half-width as they arrive in the number box, typed
-// or pasted, so that the box shows and counts them; any other character stays as it came.
-void MakeDigitsHalfWidth(QLineEdit* box);
+// A box for a whole number, alike in every window that asks for one:
+//  - its number is right-aligned;
+//  - it takes plain key presses only: an input method never composes in it, so digits arrive
+//    half-width whatever the input method's state;
+//  - full-width digits and minus signs become half-width as they arrive, typed or pasted, so
+//    that the box shows and counts them; any other character stays as it came;
+//  - a screen reader reads its whole text (as every line edit of the program; see
+//    accessibility.h).
+// It has no meta-object of its own: to Qt and to assistive technology it is a QLineEdit.
+class TNumberBox : public QLineEdit {
+public:
+    explicit TNumberBox(QWidget* parent);
+};
 
 // Item data role under which list models may give an entry's original CP932 bytes, so that an
 // entry picked from a list is looked up by exactly the bytes it came from.
@@ -74,10 +80,6 @@ public:
     explicit TComboBox(QWidget* parent);
     std::string Text() const;
     void SetText(std::string_view cp932);
-
-    // Runs a change of the entries (a model reset or insertion) while keeping the text and the
-    // selection as they were: Qt selects the first entry when an empty list gets entries.
-    void ChangeEntries(const std::function<void()>& change);
 
 signals:
     // The user typed into the text or picked an entry (the text is already the entry's).

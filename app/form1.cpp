@@ -26,6 +26,7 @@
 #include "app/name_problem_text.h"
 #include "app/player_list_window.h"
 #include "app/roster_names.h"
+#include "app/roster_session.h"
 #include "calc/calculation.h"
 #include "calc/player_type.h"
 #include "calc/report.h"
@@ -76,7 +77,9 @@ TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
     : QMainWindow(parent),
       executable_(executable.bytes.value_or("")),
       whyNoExecutable_(executable.whyUnknown),
-      files_(executable.bytes) {
+      files_(executable.bytes),
+      session_(new RosterSession(files_, this)) {
+    InstallAccessibleInterfaces();  // before the first box, so that every box has them
     setWindowTitle(kCaption);
     RegisterIcons();
     setWindowIcon(QIcon(QStringLiteral(":/icons/tolvek.png")));
@@ -98,18 +101,23 @@ TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
 
 TForm1::~TForm1() {
     // The lists read the roster, which goes first.
-    names_->Reset(nullptr);
-    if (list_ != nullptr) {
-        list_->Release();
-    }
+    session_->Release();
 }
 
 // --- Building the window ----------------------------------------------------------------------
 
 QLineEdit* TForm1::NewEdit(const char* name, const QRect& bounds, const QString& text,
                            int anchors) {
+    return PlaceEdit(new QLineEdit(Client()), name, bounds, text, anchors);
+}
+
+QLineEdit* TForm1::NewNumberBox(const char* name, const QRect& bounds, const QString& text) {
+    return PlaceEdit(new TNumberBox(Client()), name, bounds, text, AnchorLeft | AnchorTop);
+}
+
+QLineEdit* TForm1::PlaceEdit(QLineEdit* edit, const char* name, const QRect& bounds,
+                             const QString& text, int anchors) {
     // The font first, then the text: the text is laid out once, in the font it is shown in.
-    auto* edit = new QLineEdit(Client());
     edit->setObjectName(QLatin1String(name));
     edit->setFont(ControlFont());
     edit->setText(text);
@@ -136,8 +144,7 @@ void TForm1::CreateControls() {
     setCentralWidget(client);
     client->resize(kDesignClientWidth, kDesignClientHeight);
     anchors_ = new Anchors(client);
-    const int top = AnchorLeft | AnchorTop;
-    const int topStretch = top | AnchorRight;
+    const int topStretch = AnchorLeft | AnchorTop | AnchorRight;
 
     RadioGroup1 =
         new TRadioGroup(QStringLiteral("タイプ"), PlayerTypeCaptions(), ControlFont(), client);
@@ -149,13 +156,13 @@ void TForm1::CreateControls() {
 
     const QString zero = QStringLiteral("0");
     Label1 = NewLabel("Label1", {8, 50, 19, 19}, QStringLiteral("打"));
-    Edit1 = NewEdit("Edit1", {32, 50, 40, 27}, zero, top);
+    Edit1 = NewNumberBox("Edit1", {32, 50, 40, 27}, zero);
     Label2 = NewLabel("Label2", {80, 50, 19, 19}, QStringLiteral("走"));
-    Edit2 = NewEdit("Edit2", {104, 50, 40, 27}, zero, top);
+    Edit2 = NewNumberBox("Edit2", {104, 50, 40, 27}, zero);
     Label3 = NewLabel("Label3", {152, 50, 19, 19}, QStringLiteral("守"));
-    Edit3 = NewEdit("Edit3", {176, 50, 40, 27}, zero, top);
+    Edit3 = NewNumberBox("Edit3", {176, 50, 40, 27}, zero);
     Label0 = NewLabel("Label0", {224, 50, 19, 19}, QStringLiteral("計"));
-    Edit0 = NewEdit("Edit0", {248, 50, 40, 27}, QStringLiteral("1"), top);
+    Edit0 = NewNumberBox("Edit0", {248, 50, 40, 27}, QStringLiteral("1"));
 
     Button1 = new QPushButton(QStringLiteral("計算"), client);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -164,15 +171,15 @@ void TForm1::CreateControls() {
     anchors_->SetBounds(Button1, 296, 50, 171, 25);
 
     Label4 = NewLabel("Label4", {8, 78, 13, 19}, QStringLiteral("ミ"));
-    Edit4 = NewEdit("Edit4", {32, 78, 40, 27}, zero, top);
+    Edit4 = NewNumberBox("Edit4", {32, 78, 40, 27}, zero);
     Label5 = NewLabel("Label5", {80, 78, 19, 19}, QStringLiteral("パ"));
-    Edit5 = NewEdit("Edit5", {104, 78, 40, 27}, zero, top);
+    Edit5 = NewNumberBox("Edit5", {104, 78, 40, 27}, zero);
     Label6 = NewLabel("Label6", {152, 78, 19, 19}, QStringLiteral("走"));
-    Edit6 = NewEdit("Edit6", {176, 78, 40, 27}, zero, top);
+    Edit6 = NewNumberBox("Edit6", {176, 78, 40, 27}, zero);
     Label7 = NewLabel("Label7", {224, 78, 19, 19}, QStringLiteral("守"));
-    Edit7 = NewEdit("Edit7", {248, 78, 40, 27}, zero, top);
+    Edit7 = NewNumberBox("Edit7", {248, 78, 40, 27}, zero);
     Label00 = NewLabel("Label00", {296, 78, 19, 19}, QStringLiteral("計"));
-    Edit00 = NewEdit("Edit00", {320, 78, 40, 27}, zero, top);
+    Edit00 = NewNumberBox("Edit00", {320, 78, 40, 27}, zero);
 
     Edit8 = NewEdit("Edit8", {8, 110, 465, 27}, FromCp932(kNamePlaceholder), topStretch);
 
@@ -181,6 +188,7 @@ void TForm1::CreateControls() {
     ComboBox1->setFont(ControlFont());
     names_ = new RosterNames(ComboBox1);
     ComboBox1->setModel(names_);
+    FollowRosterInSelector();
     ComboBox1->SetText(kSelectorPlaceholder);
     anchors_->Add(ComboBox1, topStretch);
     anchors_->SetBounds(ComboBox1, 8, 154, 457, ComboBox1->sizeHint().height());
@@ -194,12 +202,6 @@ void TForm1::CreateControls() {
     // The totals are written by the program; the user may click into them but Tab passes by.
     Edit0->setFocusPolicy(Qt::ClickFocus);
     Edit00->setFocusPolicy(Qt::ClickFocus);
-    // Digits typed with the input method on, or copied from Japanese text, may be full-width,
-    // which no box reads.
-    for (QLineEdit* box : {Edit0, Edit00, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}) {
-        TakeNoInputMethodText(box);
-        MakeDigitsHalfWidth(box);
-    }
 }
 
 void TForm1::DescribeForAccessibility() {
@@ -219,11 +221,9 @@ void TForm1::DescribeForAccessibility() {
     for (const auto& [label, box, name] : captioned) {
         label->setBuddy(box);
         NameCaptionedBox(label, box, name);
-        ReadTextInWholeRuns(box);
     }
     NameTypeButtons(RadioGroup1);
     Edit8->setAccessibleName(QStringLiteral("保存用選手名"));
-    ReadTextInWholeRuns(Edit8);
     KeepSelectorName(ComboBox1, QStringLiteral("選手選択"));
     Memo1->setAccessibleName(QStringLiteral("計算結果"));
     Button1->setAccessibleName(QStringLiteral("計算"));
@@ -280,7 +280,6 @@ void TForm1::SetClientSize(int width, int height) {
 // --- Start-up ---------------------------------------------------------------------------------
 
 void TForm1::FormCreate() {
-    RightAlignNumberBoxes();
     CheckDataFiles();
     LoadRoster();
     RecoverJournals();
@@ -326,12 +325,6 @@ void TForm1::CheckDataFiles() {
     }
 }
 
-void TForm1::RightAlignNumberBoxes() {
-    for (QLineEdit* box : {Edit0, Edit00, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}) {
-        box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-}
-
 void TForm1::LoadRoster() {
     ReportLoad(files_.LoadRoster(), Files().roster);
 }
@@ -374,8 +367,48 @@ void TForm1::ReportLoad(const LoadReport& report, const std::string& path) {
 }
 
 void TForm1::ListRoster() {
-    ComboBox1->ChangeEntries([this] { names_->Reset(&Players()); });
-    emit RosterReset();
+    session_->Reread();
+}
+
+void TForm1::FollowRosterInSelector() {
+    // The selector is noted before its list hears of a change, and set back after.
+    connect(session_, &RosterSession::LineAppended, this, &TForm1::NoteSelector);
+    connect(session_, &RosterSession::LinesAboutToBeRemoved, this, &TForm1::NoteSelector);
+    connect(session_, &RosterSession::LineReplaced, this, &TForm1::NoteSelector);
+    connect(session_, &RosterSession::RosterReset, this, &TForm1::NoteSelector);
+    names_->Follow(*session_);
+    connect(session_, &RosterSession::LineAppended, this, &TForm1::KeepSelectorEntry);
+    connect(session_, &RosterSession::LinesRemoved, this, &TForm1::KeepSelectorPlayer);
+    connect(session_, &RosterSession::LineReplaced, this, &TForm1::KeepSelectorEntry);
+    connect(session_, &RosterSession::RosterReset, this, &TForm1::KeepSelectorEntry);
+    connect(session_, &RosterSession::JournalFailed, this, &TForm1::ReportJournalFailure);
+}
+
+void TForm1::NoteSelector() {
+    const int index = ComboBox1->currentIndex();
+    selectorBefore_ = {ComboBox1->currentText(), index, names_->LineAt(index)};
+}
+
+void TForm1::KeepSelectorEntry() {
+    // Qt selects the first entry when an empty list gets entries, and shows an entry's new text.
+    const auto& [text, index, line] = selectorBefore_;
+    if (ComboBox1->currentIndex() != index || ComboBox1->currentText() != text) {
+        ComboBox1->setCurrentIndex(index < ComboBox1->count() ? index : -1);
+        ComboBox1->setEditText(text);
+    }
+}
+
+void TForm1::KeepSelectorPlayer(const std::vector<std::size_t>& removed) {
+    // Qt moves the selection to a neighbouring entry when the selected one goes. The selector
+    // keeps its text, and stands on its player, now further up, if that player stays, and on
+    // no other; setting them recalls nothing.
+    const auto& [text, index, line] = selectorBefore_;
+    const bool stays = line && !std::binary_search(removed.begin(), removed.end(), *line);
+    const int entry = stays ? names_->RowOf(LineAfterRemoval(*line, removed)) : -1;
+    if (ComboBox1->currentIndex() != entry || ComboBox1->currentText() != text) {
+        ComboBox1->setCurrentIndex(entry);
+        ComboBox1->setEditText(text);
+    }
 }
 
 void TForm1::ApplyWindowSettings() {
@@ -569,27 +602,23 @@ void TForm1::StorePlayer() {
     if (Players().Find(name)) {
         return;
     }
-    const std::size_t line =
-        Players().Append(PlayerLine(name, RadioGroup1->ItemIndex(), TextOf(Edit4), TextOf(Edit5),
-                                    TextOf(Edit6), TextOf(Edit7)));
-    JournalChanges();
-    ComboBox1->ChangeEntries([this, line] { names_->Add(line); });
-    emit RosterLineAppended(line);
+    session_->Append(PlayerLine(name, RadioGroup1->ItemIndex(), TextOf(Edit4), TextOf(Edit5),
+                                TextOf(Edit6), TextOf(Edit7)));
     SetText(Edit8, kNamePlaceholder);
+}
+
+const Roster* TForm1::RosterList() const {
+    return session_->Players();
 }
 
 std::optional<FileError> TForm1::OwnFileRefusalFor(const std::string& path) const {
     return OwnFileRefusal(path, executable_, files_.HasFiles() ? Files() : DataFilePaths{});
 }
 
-void TForm1::JournalChanges() {
-    if (const std::optional<FileError> error = files_.JournalChanges(); error && !journalFailed_) {
-        // Said once: the change itself is kept, and the close writes it as usual.
-        journalFailed_ = true;
-        ShowErrorReport(this, QString::fromUtf8(error->Report()) +
-                                  QStringLiteral("\n変更は保持しており、閉じるときに保存します。"
-                                                 "ただし、それまでに異常終了すると失われます。"));
-    }
+void TForm1::ReportJournalFailure(const QString& report) {
+    // Said once: the change itself is kept, and the close writes it as usual.
+    ShowErrorReport(this, report + QStringLiteral("\n変更は保持しており、閉じるときに保存します。"
+                                                  "ただし、それまでに異常終了すると失われます。"));
 }
 
 void TForm1::ComboBox1Change() {
@@ -701,9 +730,9 @@ bool TForm1::FormClose() {
         }
     }
     if (list_ != nullptr) {
-        list_->Release();
+        list_->hide();
     }
-    names_->Reset(nullptr);
+    session_->Release();
     files_.Release();
     return true;
 }
@@ -757,24 +786,6 @@ TForm1::AfterFailedSave TForm1::AskAfterFailedSave() {
     if (box.clickedButton() == discard)
         return AfterFailedSave::CloseWithoutSaving;
     return AfterFailedSave::KeepOpen;
-}
-
-void TForm1::CreateHelpMenu() {
-    QMenu* help = MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"));
-    help->setObjectName(QStringLiteral("HelpH1"));
-    AboutA1 = help->addAction(QStringLiteral("バージョン情報(&A)"));
-    AboutA1->setObjectName(QStringLiteral("AboutA1"));
-    AboutQtQ1 = help->addAction(QStringLiteral("Qt について(&Q)"));
-    AboutQtQ1->setObjectName(QStringLiteral("AboutQtQ1"));
-    connect(AboutA1, &QAction::triggered, this, &TForm1::AboutA1Click);
-    connect(AboutQtQ1, &QAction::triggered, this, [this] { QMessageBox::aboutQt(this); });
-}
-
-void TForm1::AboutA1Click() {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("バージョン情報"),
-                    AboutText(files_.HasFiles() ? &Files() : nullptr), QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
 }
 
 }  // namespace tolvek

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/player_commands.h"
 #include "calc/report.h"
 #include "common/data_files.h"
 #include "common/string_list.h"
@@ -39,11 +40,12 @@ class Announcer;
 class FileError;
 class PlayerListWindow;
 class RosterNames;
+class RosterSession;
 class TComboBox;
 class TMemo;
 class TRadioGroup;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public PlayerCommands {
     Q_OBJECT
 public:
     // `executablePath` decides where the data files are: beside it, named after it.
@@ -58,9 +60,9 @@ public:
     QAction* QuitX1;
     QAction* RunR1;
     QAction* ClearC1;
-    QAction* GoalG1 = nullptr;        // the planner (planner_dialog.cpp)
-    QAction* DataFolderD1 = nullptr;  // opens the data files' folder (data_folder_command.cpp)
-    QAction* ListL1 = nullptr;        // the player list (player_list_window.cpp)
+    QAction* GoalG1 = nullptr;        // the planner (form1_commands.cpp)
+    QAction* DataFolderD1 = nullptr;  // opens the data files' folder (form1_commands.cpp)
+    QAction* ListL1 = nullptr;        // the player list (form1_commands.cpp)
     QAction* AboutA1 = nullptr;       // the ヘルプ menu's About box
     QAction* AboutQtQ1 = nullptr;     // and Qt's
     QPushButton* Button1;
@@ -88,9 +90,6 @@ public:
     QLineEdit* Edit00;
 
     const DataFilePaths& Files() const { return files_.Paths(); }
-    // Why a file the user named for an export may not be written: it is this program or one
-    // of its own files (see OwnFileRefusal); none when it may.
-    std::optional<FileError> OwnFileRefusalFor(const std::string& path) const;
     // The client area: the window below its menu bar.
     QWidget* Client() const { return centralWidget(); }
     void SetClientSize(int width, int height);
@@ -100,38 +99,25 @@ public:
     void SaveNow();
 
     // Read-only views for whoever needs to look (the tests, the benchmarks).
-    const Roster* RosterList() const { return files_.RosterList(); }
+    const Roster* RosterList() const;
     const TStringList& TemplateList() const { return files_.TemplateList(); }
+
+    // Every change to the roster goes through the session; views listen to it.
+    RosterSession& Session() const { return *session_; }
 
     // The player list, once it has been opened.
     PlayerListWindow* PlayerList() const { return list_; }
 
     // The roster commands, for the selector's menu and the player list alike
-    // (roster_commands.cpp). Recalls line `line` into the boxes as picking its name does.
-    void RecallLine(std::size_t line);
-    // Removes the lines after one question that names the player, or how many players go;
-    // true when they were removed.
-    bool DeletePlayers(std::vector<std::size_t> lines, QWidget* asker);
-    // Writes the window's type and abilities into line `line`, under `name`.
-    void OverwriteLine(std::size_t line, const std::string& name);
+    // (roster_commands.cpp).
+    void RecallLine(std::size_t line) override;
+    bool DeletePlayers(std::vector<std::size_t> lines, QWidget* asker) override;
+    void OverwriteLine(std::size_t line, const std::string& name) override;
+    bool ImportPlayers(const CsvImport& read, QWidget* asker) override;
 
-    // Stores the players a CSV file gave, after reporting the rows that could not be read and
-    // asking once what to do with names already stored (player_csv_commands.cpp). True when
-    // anything was stored.
-    bool ImportPlayers(const CsvImport& read, QWidget* asker);
-
-    // Another window's place in the settings file (the player list's).
-    std::optional<WindowSettings> SettingsOf(const WindowSection& window) const;
-    void WriteSettingsOf(const WindowSection& window, const WindowPlacement& placement);
-
-signals:
-    // The roster changed: a line was added at the end, removed, or given new text, or the
-    // roster was read anew (start-up, a save that merged the file's changes).
-    void RosterLineAppended(std::size_t line);
-    // Lines `lines` (ascending) were removed at once; the later lines moved up.
-    void RosterLinesRemoved(const std::vector<std::size_t>& lines);
-    void RosterLineReplaced(std::size_t line);
-    void RosterReset();
+    std::optional<FileError> OwnFileRefusalFor(const std::string& path) const override;
+    std::optional<WindowSettings> SettingsOf(const WindowSection& window) const override;
+    void WriteSettingsOf(const WindowSection& window, const WindowPlacement& placement) override;
 
 private slots:
     void FormCreate();
@@ -149,14 +135,14 @@ private slots:
     void ShowSelectorMenu(const QPoint& position);
     void DeletePlayer();
     void OverwritePlayer();
-    // The output box's context menu (template_dialog.cpp).
+    // The output box's context menu (form1_commands.cpp).
     void ShowMemoMenu(const QPoint& position);
     void EditTemplate();
-    // The planner (planner_dialog.cpp).
+    // The planner (form1_commands.cpp).
     void GoalG1Click();
-    // Opens the data files' folder (data_folder_command.cpp).
+    // Opens the data files' folder (form1_commands.cpp).
     void DataFolderD1Click();
-    // Opens the player list (player_list_window.cpp).
+    // Opens the player list (form1_commands.cpp).
     void ListL1Click();
 
 protected:
@@ -174,10 +160,13 @@ private:
     void SetTabOrder();
     void ConnectEvents();
     QLineEdit* NewEdit(const char* name, const QRect& bounds, const QString& text, int anchors);
+    // A number box (see TNumberBox), kept at its place from the window's top left corner.
+    QLineEdit* NewNumberBox(const char* name, const QRect& bounds, const QString& text);
+    QLineEdit* PlaceEdit(QLineEdit* edit, const char* name, const QRect& bounds,
+                         const QString& text, int anchors);
     QLabel* NewLabel(const char* name, const QRect& bounds, const QString& caption);
 
     // Start-up steps; each reports its own failure and the rest still run.
-    void RightAlignNumberBoxes();
     void CheckDataFiles();
     void LoadRoster();
     void RecoverJournals();
@@ -232,30 +221,40 @@ private:
     void LimitOuterSize();
     void Calculate();
     void StorePlayer();
-    // Writes the roster's latest change to the recovery journal before the window shows it.
-    void JournalChanges();
-    // Removes several lines (ascending) from the roster and the selector at once.
-    void RemoveLinesAtOnce(const std::vector<std::size_t>& lines);
+    // The selector follows every roster change the session makes, keeping its text, and its
+    // player while that player stays.
+    void FollowRosterInSelector();
+    void NoteSelector();
+    void KeepSelectorEntry();
+    void KeepSelectorPlayer(const std::vector<std::size_t>& removed);
+    void ReportJournalFailure(const QString& report);
 
     void ReportFailure(const FileError& error);
     void ReportUnreadRest(const std::string& path);
     // The largest client size the screen's available area holds.
     QSize AvailableClientSize() const;
 
-    // The roster, from start-up until the window has closed.
-    Roster& Players() { return *files_.RosterList(); }
-    const Roster& Players() const { return *files_.RosterList(); }
+    // The roster, from start-up until the window has closed. It changes only through the
+    // session.
+    const Roster& Players() const { return *RosterList(); }
 
     std::string executable_;       // the executable's path; empty when the system could not tell
     std::string whyNoExecutable_;  // why the system could not tell the executable's path
     // The roster, the template and their files: what start-up read, and what the close writes.
     SessionFiles files_;
     Anchors* anchors_ = nullptr;
+    RosterSession* session_ = nullptr;  // every change to the roster
     RosterNames* names_ = nullptr;      // the selector's list
     PlayerListWindow* list_ = nullptr;  // the player list, once opened
     Announcer* announcer_ = nullptr;    // tells screen readers about each new report
 
-    bool journalFailed_ = false;  // a journal failure was reported; it is not repeated
+    // What the selector showed before a roster change: its text, its entry and that entry's line.
+    struct SelectorState {
+        QString text;
+        int index = -1;
+        std::optional<std::size_t> line;
+    };
+    SelectorState selectorBefore_;
     bool closing_ = false;        // the close sequence runs (a nested close request waits for it)
     bool closed_ = false;
 

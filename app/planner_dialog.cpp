@@ -13,7 +13,6 @@
 #include "app/controls.h"
 #include "app/cp932.h"
 #include "app/fonts.h"
-#include "app/form1.h"
 #include "calc/calculation.h"
 #include "calc/player_type.h"
 #include "common/integer.h"
@@ -45,12 +44,10 @@ QString Text(const char* utf8) {
 }
 
 QLineEdit* NewNumberBox(const BoxText& text, QWidget* parent) {
-    auto* box = new QLineEdit(parent);
+    auto* box = new TNumberBox(parent);
     box->setObjectName(Text(text.objectName));
     box->setFont(ControlFont());
     box->setAccessibleName(Text(text.accessibleName));
-    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    TakeNoInputMethodText(box);
     return box;
 }
 
@@ -253,30 +250,6 @@ void PlannerDialog::ShowPlan() {
         }
     }
     Apply->setEnabled(plan_.has_value());
-}
-
-// --- The menu bar's planner command ------------------------------------------------------------
-
-void TForm1::CreatePlannerCommand() {
-    GoalG1 = MainMenu1->addAction(QStringLiteral("目標(&G)"));
-    GoalG1->setObjectName(QStringLiteral("GoalG1"));
-    connect(GoalG1, &QAction::triggered, this, &TForm1::GoalG1Click);
-}
-
-void TForm1::GoalG1Click() {
-    // The abilities as 計算 would use them; the boxes themselves are left as typed.
-    const auto value = [](const QLineEdit* box) { return Clean(TextOf(box)).value; };
-    PlannerDialog dialog(RadioGroup1->ItemIndex(),
-                         {value(Edit4), value(Edit5), value(Edit6), value(Edit7)}, this);
-    if (dialog.exec() != QDialog::Accepted || !dialog.ShownPlan()) {
-        return;
-    }
-    // The plan holds for the dialog's type: 計算 must use the same one.
-    RadioGroup1->SetItemIndex(dialog.TypeIndex());
-    const Counts& counts = dialog.ShownPlan()->counts;
-    SetText(Edit1, DecimalText(counts.batting));
-    SetText(Edit2, DecimalText(counts.running));
-    SetText(Edit3, DecimalText(counts.fielding));
 }
 
 }  // namespace tolvek

@@ -10,10 +10,11 @@
 #include "app/accessibility.h"
 #include "app/cp932.h"
 #include "app/error_report.h"
-#include "app/form1.h"
 #include "app/name_problem_text.h"
 #include "app/player_list_window.h"
-#include "app/roster_names.h"
+#include "app/player_commands.h"
+#include "app/player_csv_questions.h"
+#include "app/roster_session.h"
 #include "calc/player_type.h"
 #include "common/file_error.h"
 #include "common/file_io.h"
@@ -176,7 +177,7 @@ void PlayerListWindow::ExportCsv() {
 }
 
 bool PlayerListWindow::WriteCsv(const QString& path, CsvEncoding encoding) {
-    const RosterLines roster = form_.RosterList()->Lines();
+    const RosterLines roster = session_.Players()->Lines();
     std::vector<std::string_view> lines;
     lines.reserve(static_cast<std::size_t>(Model->rowCount()));
     for (int row = 0; row < Model->rowCount(); ++row) {
@@ -184,7 +185,7 @@ bool PlayerListWindow::WriteCsv(const QString& path, CsvEncoding encoding) {
     }
     // The file dialog's own question about overwriting cannot tell the roster (or the program)
     // from any other file.
-    if (const std::optional<FileError> refusal = form_.OwnFileRefusalFor(FilePath(path))) {
+    if (const std::optional<FileError> refusal = commands_.OwnFileRefusalFor(FilePath(path))) {
         ShowErrorReport(this, QString::fromUtf8(refusal->Report()));
         return false;
     }
@@ -217,28 +218,26 @@ void PlayerListWindow::ReadCsv(const QString& path) {
         ShowErrorReport(this, QString::fromUtf8(error.Report()));
         return;
     }
-    form_.ImportPlayers(ReadPlayersCsv(bytes, TypeNames()), this);
+    commands_.ImportPlayers(ReadPlayersCsv(bytes, TypeNames()), this);
 }
 
-bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
-    if (!RosterList()) {
-        return false;
-    }
+std::optional<ImportEdits> AskWhatToImport(QWidget* asker, const CsvImport& read,
+                                           const Roster& roster) {
     if (!read.problems.empty() && read.problems.front().kind == CsvProblemKind::NoHeader) {
         ShowNotice(asker, QStringLiteral("1 行目が見出し「名前,タイプ,ミ,パ,走,守」ではないため、"
                                          "何も読み込みませんでした。"));
-        return false;
+        return std::nullopt;
     }
     if (!read.problems.empty() && read.problems.front().kind == CsvProblemKind::Utf16) {
         ShowNotice(asker, kUtf16Text + QStringLiteral("。何も読み込みませんでした。"));
-        return false;
+        return std::nullopt;
     }
     if (!read.problems.empty() && !AskAboutProblems(asker, read)) {
-        return false;
+        return std::nullopt;
     }
     if (read.players.empty()) {
         ShowNotice(asker, QStringLiteral("読み込む選手がありませんでした。"));
-        return false;
+        return std::nullopt;
     }
     // Where each name is stored already, looked up once.
     std::vector<std::optional<std::size_t>> storedAt;
@@ -247,7 +246,7 @@ bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
     std::optional<CsvPlayer> firstStored;
     for (std::size_t i = 0; i < read.players.size(); ++i) {
         const CsvPlayer player = read.players[i];
-        storedAt.push_back(Players().Find(player.name));
+        storedAt.push_back(roster.Find(player.name));
         if (storedAt.back()) {
             firstStored = firstStored ? firstStored : player;
             ++stored;
@@ -257,34 +256,22 @@ bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
     if (stored > 0) {
         choice = AskAboutStoredNames(asker, stored, FromCp932(firstStored->name));
         if (choice == StoredNames::Cancel) {
-            return false;
+            return std::nullopt;
         }
     }
-    // All at once: one by one, each overwrite would move the rest of a large roster.
-    std::vector<std::string_view> added;
-    std::vector<Roster::Replacement> overwritten;
-    added.reserve(read.players.size() - stored);
+    // The names in a file are distinct, so no two overwrites meet one line, and an appended
+    // player never changes where another is stored.
+    ImportEdits edits;
+    edits.added.reserve(read.players.size() - stored);
     for (std::size_t i = 0; i < read.players.size(); ++i) {
         const CsvPlayer player = read.players[i];
         if (!storedAt[i]) {
-            added.push_back(player.playerLine);
+            edits.added.push_back(player.playerLine);
         } else if (choice == StoredNames::Overwrite) {
-            overwritten.push_back({*storedAt[i], player.playerLine});
+            edits.overwritten.push_back({*storedAt[i], player.playerLine});
         }
     }
-    // Through the roster's own edits, so that the journal and a merge at close carry them as
-    // they carry a player stored by 計算. The names in a file are distinct, so no two
-    // overwrites meet one line, and an appended player never changes where another is stored.
-    Players().ReplaceAll(overwritten);
-    Players().AppendAll(added);
-    JournalChanges();
-    ListRoster();
-    const QString done = QStringLiteral("%1 人を追加し、%2 人を上書きしました。")
-                             .arg(added.size())
-                             .arg(overwritten.size());
-    announcer_->Announce(done);
-    ShowNotice(asker, done);
-    return true;
+    return edits;
 }
 
 }  // namespace tolvek

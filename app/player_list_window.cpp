@@ -18,7 +18,8 @@
 
 #include "app/context_menu_keys.h"
 #include "app/cp932.h"
-#include "app/form1.h"
+#include "app/player_commands.h"
+#include "app/roster_session.h"
 #include "calc/player_type.h"
 #include "common/integer.h"
 #include "store/roster.h"
@@ -95,6 +96,15 @@ void PlayerListModel::Rebuild() {
     }
 }
 
+void PlayerListModel::Follow(const RosterSession& session) {
+    Reset(session.Players());
+    connect(&session, &RosterSession::LineAppended, this, &PlayerListModel::LineAppended);
+    connect(&session, &RosterSession::LinesRemoved, this, &PlayerListModel::LinesRemoved);
+    connect(&session, &RosterSession::LineReplaced, this, &PlayerListModel::LineReplaced);
+    connect(&session, &RosterSession::RosterReset, this,
+            [this, &session] { Reset(session.Players()); });
+}
+
 void PlayerListModel::Reset(const Roster* roster) {
     beginResetModel();
     roster_ = roster;
@@ -168,10 +178,8 @@ void PlayerListModel::LinesRemoved(const std::vector<std::size_t>& lines) {
     const auto removed = [&lines](std::uint32_t line) {
         return std::binary_search(lines.begin(), lines.end(), line);
     };
-    // A kept line moved up by the number of removed lines before it.
     const auto moved = [&lines](std::uint32_t line) {
-        return static_cast<std::uint32_t>(
-            line - (std::lower_bound(lines.begin(), lines.end(), line) - lines.begin()));
+        return static_cast<std::uint32_t>(LineAfterRemoval(line, lines));
     };
     std::erase_if(ordered_, removed);
     for (std::uint32_t& line : ordered_) {
@@ -296,7 +304,9 @@ void PlayerListModel::sort(int column, Qt::SortOrder order) {
 
 // --- The window -------------------------------------------------------------------------------
 
-PlayerListWindow::PlayerListWindow(TForm1& form) : QWidget(&form, Qt::Window), form_(form) {
+PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
+                                   PlayerCommands& commands)
+    : QWidget(parent, Qt::Window), session_(session), commands_(commands) {
     setObjectName(QStringLiteral("PlayerList"));
     setWindowTitle(QStringLiteral("選手一覧"));
 
@@ -371,11 +381,7 @@ PlayerListWindow::PlayerListWindow(TForm1& form) : QWidget(&form, Qt::Window), f
         ShowMenu(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0));
     });
 
-    connect(&form, &TForm1::RosterLineAppended, Model, &PlayerListModel::LineAppended);
-    connect(&form, &TForm1::RosterLinesRemoved, Model, &PlayerListModel::LinesRemoved);
-    connect(&form, &TForm1::RosterLineReplaced, Model, &PlayerListModel::LineReplaced);
-    connect(&form, &TForm1::RosterReset, this, [this] { Model->Reset(form_.RosterList()); });
-    Model->Reset(form.RosterList());
+    Model->Follow(session);
     ApplyPlacement();
     Filter->setFocus();
 }
@@ -394,7 +400,7 @@ std::vector<std::size_t> PlayerListWindow::SelectedLines() const {
 void PlayerListWindow::RecallCurrent() {
     const QModelIndex current = Table->currentIndex();
     if (current.isValid()) {
-        form_.RecallLine(Model->LineAt(current.row()));
+        commands_.RecallLine(Model->LineAt(current.row()));
     }
 }
 
@@ -403,7 +409,7 @@ void PlayerListWindow::DeleteSelected() {
     if (lines.empty() && Table->currentIndex().isValid()) {
         lines.push_back(Model->LineAt(Table->currentIndex().row()));
     }
-    form_.DeletePlayers(lines, this);
+    commands_.DeletePlayers(lines, this);
 }
 
 void PlayerListWindow::OverwriteCurrent() {
@@ -412,8 +418,8 @@ void PlayerListWindow::OverwriteCurrent() {
         return;
     }
     const std::size_t line = Model->LineAt(current.row());
-    const RosterLines lines = form_.RosterList()->Lines();
-    form_.OverwriteLine(line, std::string(DisplayName(lines[line]).value_or("")));
+    const std::string_view text = session_.Players()->Line(line);
+    commands_.OverwriteLine(line, std::string(DisplayName(text).value_or("")));
 }
 
 void PlayerListWindow::ShowMenu(const QPoint& position) {
@@ -467,7 +473,7 @@ bool PlayerListWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void PlayerListWindow::ApplyPlacement() {
     resize(kDefaultWidth, kDefaultHeight);
-    const std::optional<WindowSettings> stored = form_.SettingsOf(kPlayerListSection);
+    const std::optional<WindowSettings> stored = commands_.SettingsOf(kPlayerListSection);
     if (!stored) {
         return;
     }
@@ -484,37 +490,12 @@ void PlayerListWindow::ApplyPlacement() {
 }
 
 void PlayerListWindow::SavePlacement() {
-    form_.WriteSettingsOf(kPlayerListSection, {x(), y(), width(), height()});
-}
-
-void PlayerListWindow::Release() {
-    Model->Reset(nullptr);
-    hide();
+    commands_.WriteSettingsOf(kPlayerListSection, {x(), y(), width(), height()});
 }
 
 void PlayerListWindow::closeEvent(QCloseEvent* event) {
     SavePlacement();
     QWidget::closeEvent(event);
-}
-
-// --- The menu bar's command -------------------------------------------------------------------
-
-void TForm1::CreatePlayerListCommand() {
-    ListL1 = MainMenu1->addAction(QStringLiteral("選手一覧(&L)"));
-    ListL1->setObjectName(QStringLiteral("ListL1"));
-    connect(ListL1, &QAction::triggered, this, &TForm1::ListL1Click);
-}
-
-void TForm1::ListL1Click() {
-    if (!RosterList()) {
-        return;
-    }
-    if (list_ == nullptr) {
-        list_ = new PlayerListWindow(*this);
-    }
-    list_->show();
-    list_->raise();
-    list_->activateWindow();
 }
 
 }  // namespace tolvek

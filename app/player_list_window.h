@@ -20,13 +20,16 @@ class QTableView;
 
 namespace tolvek {
 
+class PlayerCommands;
 class Roster;
-class TForm1;
+class RosterSession;
 
 class PlayerListModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
+    // Lists `session`'s roster and follows every change the session makes to it.
+    void Follow(const RosterSession& session);
     // Lists the roster anew, keeping the order and the filter; nullptr empties the list.
     void Reset(const Roster* roster);
     // Narrows the rows to names containing `text`; empty shows every player.
@@ -68,7 +71,9 @@ private:
 
 class PlayerListWindow : public QWidget {
 public:
-    explicit PlayerListWindow(TForm1& form);
+    // A window of its own over `parent`, listing `session`'s roster; `commands` runs what
+    // reads or writes the main window's boxes.
+    PlayerListWindow(QWidget* parent, RosterSession& session, PlayerCommands& commands);
 
     QLineEdit* Filter;
     QTableView* Table;
@@ -91,8 +96,6 @@ public:
 
     // Writes the window's place into the settings file.
     void SavePlacement();
-    // The roster is about to go: the list shows nothing more of it.
-    void Release();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,7 +105,8 @@ private:
     void ApplyPlacement();
     void ShowMenu(const QPoint& position);
 
-    TForm1& form_;
+    RosterSession& session_;
+    PlayerCommands& commands_;
 };
 
 }  // namespace tolvek

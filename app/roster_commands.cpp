@@ -1,7 +1,7 @@
-// The roster commands: recalling a player line, removing players, and overwriting a player's
-// type and abilities with what the window shows. The player selector's context menu and the
-// player list both run them. Each change reaches the roster at once; the file receives it at
-// close, like a stored player.
+// The roster commands: recalling a player line, removing players, overwriting a player's type
+// and abilities with what the window shows, and storing the players a CSV file gave. The player
+// selector's context menu and the player list both run them. Each change goes through the
+// roster session; the file receives it at close, like a stored player.
 
 #include <QApplication>
 #include <QLineEdit>
@@ -16,7 +16,8 @@
 #include "app/cp932.h"
 #include "app/error_report.h"
 #include "app/form1.h"
-#include "app/roster_names.h"
+#include "app/player_csv_questions.h"
+#include "app/roster_session.h"
 #include "calc/calculation.h"
 #include "common/file_error.h"
 #include "common/placeholders.h"
@@ -100,17 +101,7 @@ void TForm1::DeletePlayer() {
     if (!line) {
         return;
     }
-    const QString text = ComboBox1->currentText();
-    if (!DeletePlayers({*line}, this)) {
-        return;
-    }
-    // Qt moves the selection to a neighbouring entry when the selected one goes. The selector
-    // keeps its text and stands on no other player; setting them recalls nothing.
-    const int index = ComboBox1->currentIndex();
-    if (ComboBox1->currentText() != text || (index >= 0 && ComboBox1->itemText(index) != text)) {
-        ComboBox1->setCurrentIndex(-1);
-        ComboBox1->setEditText(text);
-    }
+    DeletePlayers({*line}, this);
 }
 
 bool TForm1::DeletePlayers(std::vector<std::size_t> lines, QWidget* asker) {
@@ -127,36 +118,12 @@ bool TForm1::DeletePlayers(std::vector<std::size_t> lines, QWidget* asker) {
     }
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-    if (lines.size() == 1) {
-        names_->Remove(lines.front(), [this, &lines] { Players().Remove(lines.front()); });
-    } else {
-        RemoveLinesAtOnce(lines);
-    }
-    // The journal holds the removals before the player list shows them.
-    JournalChanges();
-    emit RosterLinesRemoved(lines);
+    session_->Remove(lines);
     announcer_->Announce(
         lines.size() == 1
             ? DeleteAnnouncement(name)
             : QStringLiteral("%1 人の選手を名簿から削除しました。").arg(lines.size()));
     return true;
-}
-
-void TForm1::RemoveLinesAtOnce(const std::vector<std::size_t>& lines) {
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    // One by one, each removal would move the rest of a large roster and every later entry of
-    // the selector. The selector keeps its text, and stands on its entry if that stays and on
-    // no other.
-    const QString text = ComboBox1->currentText();
-    const std::size_t current = names_->LineAt(ComboBox1->currentIndex()).value_or(kNone);
-    const bool stays = current != kNone && !std::binary_search(lines.begin(), lines.end(), current);
-    // Its line moves up by the number of removed lines before it.
-    const std::size_t movedTo =
-        current - static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(), current) -
-                                           lines.begin());
-    names_->RemoveAll([this, &lines] { Players().RemoveAll(lines); });
-    ComboBox1->setCurrentIndex(stays ? names_->RowOf(movedTo) : -1);
-    ComboBox1->setEditText(text);
 }
 
 void TForm1::RecallLine(std::size_t line) {
@@ -186,16 +153,26 @@ void TForm1::OverwriteLine(std::size_t line, const std::string& name) {
     for (QLineEdit* box : {Edit4, Edit5, Edit6, Edit7}) {
         CleanAbilityBox(box);
     }
-    const std::string before(Players().Line(line));
-    Players().Replace(line, PlayerLine(name, RadioGroup1->ItemIndex(), TextOf(Edit4), TextOf(Edit5),
-                                       TextOf(Edit6), TextOf(Edit7)));
-    JournalChanges();
-    if (DisplayName(before) != DisplayName(Players().Line(line))) {
-        ListRoster();
-    } else {
-        emit RosterLineReplaced(line);
-    }
+    session_->Replace(line, PlayerLine(name, RadioGroup1->ItemIndex(), TextOf(Edit4),
+                                       TextOf(Edit5), TextOf(Edit6), TextOf(Edit7)));
     announcer_->Announce(OverwriteAnnouncement(FromCp932(name)));
+}
+
+bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
+    if (!RosterList()) {
+        return false;
+    }
+    const std::optional<ImportEdits> edits = AskWhatToImport(asker, read, Players());
+    if (!edits) {
+        return false;
+    }
+    session_->ReplaceAndAppend(edits->overwritten, edits->added);
+    const QString done = QStringLiteral("%1 人を追加し、%2 人を上書きしました。")
+                             .arg(edits->added.size())
+                             .arg(edits->overwritten.size());
+    announcer_->Announce(done);
+    ShowNotice(asker, done);
+    return true;
 }
 
 std::optional<WindowSettings> TForm1::SettingsOf(const WindowSection& window) const {

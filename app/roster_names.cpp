@@ -1,9 +1,11 @@
 #include "app/roster_names.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/controls.h"
 #include "app/cp932.h"
+#include "app/roster_session.h"
 #include "store/roster.h"
 
 namespace tolvek {
@@ -11,13 +13,6 @@ namespace tolvek {
 void RosterNames::Reset(const Roster* roster) {
     beginResetModel();
     roster_ = roster;
-    ListLines();
-    endResetModel();
-}
-
-void RosterNames::RemoveAll(const std::function<void()>& remove) {
-    beginResetModel();
-    remove();
     ListLines();
     endResetModel();
 }
@@ -72,29 +67,84 @@ void RosterNames::Add(std::size_t line) {
 }
 
 void RosterNames::Remove(std::size_t line, const std::function<void()>& remove) {
-    if (!roster_ || line >= lines_) {
-        remove();  // a line not looked at yet has no entry
+    BeginRemove(line);
+    remove();
+    EndRemove();
+}
+
+void RosterNames::BeginRemove(std::size_t line) {
+    removing_ = Removal{line, roster_ && line < lines_, std::nullopt};
+    if (!removing_->lookedAt) {
         return;
     }
     // An unlisted line is the one of its run in `unlisted_` at its own position.
     const std::size_t before = UnlistedBefore(line);
-    const auto unlisted = unlisted_.begin() + static_cast<std::ptrdiff_t>(before);
-    if (unlisted != unlisted_.end() && before + *unlisted == line) {
-        remove();
-        unlisted_.erase(unlisted);
-        --lines_;
+    if (before < unlisted_.size() && before + unlisted_[before] == line) {
         return;
     }
-    const int row = static_cast<int>(line - before);
-    beginRemoveRows({}, row, row);
-    remove();
+    removing_->row = static_cast<int>(line - before);
+    beginRemoveRows({}, *removing_->row, *removing_->row);
+}
+
+void RosterNames::EndRemove() {
+    const std::optional<Removal> removal = std::exchange(removing_, std::nullopt);
+    if (!removal || !removal->lookedAt) {
+        return;
+    }
+    const auto unlisted =
+        unlisted_.begin() + static_cast<std::ptrdiff_t>(UnlistedBefore(removal->line));
+    --lines_;
+    if (!removal->row) {
+        unlisted_.erase(unlisted);
+        return;
+    }
     // The unlisted lines after it have one listed line fewer before them.
     for (auto later = unlisted; later != unlisted_.end(); ++later) {
         --*later;
     }
     --rows_;
-    --lines_;
     endRemoveRows();
+}
+
+void RosterNames::Replaced(std::size_t line) {
+    if (!roster_ || line >= lines_) {
+        return;  // a line not looked at yet is listed when it is
+    }
+    const std::size_t before = UnlistedBefore(line);
+    const bool wasListed = !(before < unlisted_.size() && before + unlisted_[before] == line);
+    if (wasListed != DisplayName(roster_->Line(line)).has_value()) {
+        Reset(roster_);
+        return;
+    }
+    if (wasListed) {
+        const QModelIndex entry = index(static_cast<int>(line - before));
+        emit dataChanged(entry, entry);
+    }
+}
+
+void RosterNames::Follow(const RosterSession& session) {
+    Reset(session.Players());
+    connect(&session, &RosterSession::LineAppended, this, &RosterNames::Add);
+    connect(&session, &RosterSession::LinesAboutToBeRemoved, this,
+            [this](const std::vector<std::size_t>& lines) {
+                if (lines.size() == 1) {
+                    BeginRemove(lines.front());
+                } else {
+                    beginResetModel();
+                }
+            });
+    connect(&session, &RosterSession::LinesRemoved, this,
+            [this](const std::vector<std::size_t>& lines) {
+                if (lines.size() == 1) {
+                    EndRemove();
+                } else {
+                    ListLines();
+                    endResetModel();
+                }
+            });
+    connect(&session, &RosterSession::LineReplaced, this, &RosterNames::Replaced);
+    connect(&session, &RosterSession::RosterReset, this,
+            [this, &session] { Reset(session.Players()); });
 }
 
 void RosterNames::Note(std::size_t line) {

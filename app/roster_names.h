@@ -12,10 +12,14 @@
 namespace tolvek {
 
 class Roster;
+class RosterSession;
 
 class RosterNames : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
+
+    // Lists `session`'s roster and follows every change the session makes to it.
+    void Follow(const RosterSession& session);
 
     // Lists every line of `roster` that has a name; nullptr empties the list.
     void Reset(const Roster* roster);
@@ -24,9 +28,9 @@ public:
     // Runs `remove`, which takes line `line` out of the roster, and follows it: the line's entry,
     // if it is listed, leaves the list, and the later lines move up.
     void Remove(std::size_t line, const std::function<void()>& remove);
-    // Runs `remove`, which takes many lines out of the roster at once, and lists the roster
-    // anew: one by one, each removal would move every later entry.
-    void RemoveAll(const std::function<void()>& remove);
+    // Line `line` now has new text: its entry shows it, or the list follows a line that gained
+    // or lost its name.
+    void Replaced(std::size_t line);
 
     // The roster line entry `row` lists; none when there is no such entry.
     std::optional<std::size_t> LineAt(int row) const;
@@ -37,6 +41,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    // The two halves of Remove(): before the line goes (the rows are still as listed), after.
+    void BeginRemove(std::size_t line);
+    void EndRemove();
     void ListLines();
     // How many unlisted lines come before roster line `line`.
     std::size_t UnlistedBefore(std::size_t line) const;
@@ -48,6 +55,13 @@ private:
     int rows_ = 0;           // lines listed
     // For each line that is not listed, in order, the number of listed lines before it.
     std::vector<std::uint32_t> unlisted_;
+    // The line being removed between BeginRemove() and EndRemove(), and its row if listed.
+    struct Removal {
+        std::size_t line = 0;
+        bool lookedAt = false;  // a line not looked at yet has no entry
+        std::optional<int> row;
+    };
+    std::optional<Removal> removing_;
 };
 
 }  // namespace tolvek

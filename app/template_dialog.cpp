@@ -18,7 +18,6 @@
 #include "app/cp932.h"
 #include "app/error_report.h"
 #include "app/fonts.h"
-#include "app/form1.h"
 #include "calc/calculation.h"
 #include "calc/player_type.h"
 #include "calc/report.h"
@@ -195,85 +194,6 @@ void TemplateDialog::accept() {
     if (save_(Lines())) {
         QDialog::accept();
     }
-}
-
-// --- The output box's context menu -----------------------------------------------------------
-
-void TForm1::CreateTemplateCommand() {
-    EditTemplateT1 = new QAction(QStringLiteral("テンプレートを編集(&T)..."), this);
-    EditTemplateT1->setObjectName(QStringLiteral("EditTemplateT1"));
-    connect(EditTemplateT1, &QAction::triggered, this, &TForm1::EditTemplate);
-    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Memo1, &QPlainTextEdit::customContextMenuRequested, this, &TForm1::ShowMemoMenu);
-    new ContextMenuKeys(Memo1, [this] { ShowMemoMenu(Memo1->cursorRect().center()); });
-}
-
-void TForm1::ShowMemoMenu(const QPoint& position) {
-    // A platform that turns the Menu key into a request of its own asks a second time.
-    if (QApplication::activePopupWidget() != nullptr) {
-        return;
-    }
-    QMenu* menu = Memo1->createStandardContextMenu(position);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addSeparator();
-    QAction* editItem = AddCommandItem(menu, nullptr, EditTemplateT1);
-    KeepMnemonicsOf(menu, {editItem});  // Cut's T is テンプレートを編集's
-    menu->popup(Memo1->viewport()->mapToGlobal(position));
-}
-
-ReportValues TForm1::PreviewValues() const {
-    // What a calculation would fill the report with, read without cleaning any box.
-    const auto clean = [](const QLineEdit* box) { return Clean(TextOf(box)); };
-    const CleanInputs inputs{clean(Edit1), clean(Edit2), clean(Edit3), clean(Edit4),
-                             clean(Edit5), clean(Edit6), clean(Edit7)};
-    return ValuesFor(ReportName(BlankControlCharacters(TextOf(Edit8)),
-                                BlankControlCharacters(ComboBox1->Text())),
-                     RadioGroup1->ItemIndex(), inputs);
-}
-
-bool TForm1::SaveEditedTemplate(const TStringList& lines) {
-    // One question at most: a file that could not be read was not read at all, so it always
-    // counts as changed too.
-    if (files_.TemplateWriteLosesUnread()) {
-        if (!AskOverwriteUnreadTemplate()) {
-            return false;
-        }
-    } else if (files_.TemplateChangedOnDisk() && !AskOverwriteChangedTemplate()) {
-        return false;
-    }
-    try {
-        files_.ReplaceTemplate(lines);
-    } catch (const FileError& error) {
-        ReportFailure(error);
-        return false;
-    }
-    return true;
-}
-
-bool TForm1::AskOverwriteUnreadTemplate() {
-    return AskBeforeLoss(this, QMessageBox::Warning,
-                         QStringLiteral("テンプレートのファイル %1 には、読み込めなかった内容が"
-                                        "あります。\n上書きすると、その内容は失われます。"
-                                        "上書きしますか?")
-                             .arg(QString::fromUtf8(Files().templ)),
-                         QStringLiteral("上書き(&O)"), QStringLiteral("キャンセル"));
-}
-
-bool TForm1::AskOverwriteChangedTemplate() {
-    return AskBeforeLoss(this, QMessageBox::Warning,
-                         QStringLiteral("テンプレートのファイル %1 は、読み込んだ後に変更されて"
-                                        "います。\n上書きすると、その変更は失われます。"
-                                        "上書きしますか?")
-                             .arg(QString::fromUtf8(Files().templ)),
-                         QStringLiteral("上書き(&O)"), QStringLiteral("キャンセル"));
-}
-
-void TForm1::EditTemplate() {
-    TemplateDialog dialog(
-        TemplateList(),
-        [this](std::string_view text) { return FillTemplate(text, PreviewValues()); },
-        [this](const TStringList& lines) { return SaveEditedTemplate(lines); }, this);
-    dialog.exec();
 }
 
 }  // namespace tolvek
