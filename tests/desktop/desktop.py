@@ -272,11 +272,11 @@ class SessionBus:
         return subprocess.run(as_user(self.user, command), env=self.env(), capture_output=True,
                               text=True, timeout=PATIENCE, check=check)
 
-    def popen(self, command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL):
+    def popen(self, command):
         """Starts a service in its own process group, which stop() ends."""
         service = subprocess.Popen(as_user(self.user, command), env=self.env(),
-                                   stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
-                                   start_new_session=True)
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
         self.services.append(service)
         return service
 
@@ -722,8 +722,8 @@ def parse_report(line):
 
 
 def started(service):
-    """Starts a Display, SessionBus or InputMethod; one that fails to start is stopped again,
-    so that nothing of it is left running."""
+    """Starts a Display or a SessionBus; one that fails to start is stopped again, so that
+    nothing of it is left running."""
     try:
         return service.start()
     except BaseException:
