@@ -211,12 +211,9 @@ TEST_F(FailedSaveRetryTest, AFailedFlushBeforeTheRenameKeepsTheOldFile) {
     Type(form_->Edit8, "New");
     ClickCalculate();
     FailOn(FileOperation::Flush, RosterPath());
-    dialogs_->Expect("OK");
-    dialogs_->Expect(QStringLiteral("保存せずに終了"));
-    EXPECT_TRUE(form_->close());
-    ASSERT_EQ(dialogs_->Seen().size(), 2u);
-    EXPECT_EQ(dialogs_->Seen()[0].text,
-              FileReport(QStringLiteral("ストリームへの書き込みエラー"), RosterPath(), EIO));
+    ASSERT_NO_FATAL_FAILURE(CloseAfterAFailedSave(
+        QStringLiteral("保存せずに終了"), true,
+        FileReport(QStringLiteral("ストリームへの書き込みエラー"), RosterPath(), EIO)));
     EXPECT_EQ(ReadFile(RosterPath()), "Old=2 1 1 1 1\r\n");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Hidden | QDir::Files).filter(".tmp"),
               QStringList());
@@ -228,14 +225,11 @@ TEST_F(FailedSaveRetryTest, AnUnreadableSettingsFileIsNotOverwritten) {
     FailOn(FileOperation::Read, SettingsPath());
     Open();
     EXPECT_TRUE(dialogs_->Seen().empty());
-    dialogs_->Expect("OK");
-    dialogs_->Expect(QStringLiteral("保存せずに終了"));
-    EXPECT_TRUE(form_->close());
-    ASSERT_EQ(dialogs_->Seen().size(), 2u);
-    EXPECT_EQ(dialogs_->Seen()[0].text,
-              FileReport(
-                  QStringLiteral("%1 に書き込めません").arg(QString::fromStdString(SettingsPath())),
-                  SettingsPath(), EIO));
+    ASSERT_NO_FATAL_FAILURE(CloseAfterAFailedSave(
+        QStringLiteral("保存せずに終了"), true,
+        FileReport(
+            QStringLiteral("%1 に書き込めません").arg(QString::fromStdString(SettingsPath())),
+            SettingsPath(), EIO)));
     HealFiles();
     EXPECT_EQ(ReadFile(SettingsPath()), settings);
 }

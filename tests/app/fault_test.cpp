@@ -82,12 +82,9 @@ TEST_P(FolderInPlaceTest, OpensWithDefaultsReportsAtCloseAndLeavesTheFolderAlone
             break;
     }
 
-    dialogs_->Expect("OK");
-    dialogs_->Expect(QStringLiteral("保存せずに終了"));
-    EXPECT_TRUE(form_->close());
-    ASSERT_EQ(dialogs_->Seen().size(), 2u);
-    EXPECT_EQ(dialogs_->Seen()[0].text,
-              FileReport(QString::fromUtf8(row.report).arg(folder), PathOf(row.file), EISDIR));
+    ASSERT_NO_FATAL_FAILURE(CloseAfterAFailedSave(
+        QStringLiteral("保存せずに終了"), true,
+        FileReport(QString::fromUtf8(row.report).arg(folder), PathOf(row.file), EISDIR)));
     EXPECT_EQ(dialogs_->Seen()[0].icon, QMessageBox::Critical);
     EXPECT_EQ(Sorted(dialogs_->Seen()[1].buttons), kCloseQuestionButtons);
     EXPECT_EQ(form_->RosterList(), nullptr) << "the roster is released once the window closed";
@@ -130,12 +127,9 @@ protected:
 };
 
 TEST_F(RosterSaveStopsShortTest, KeepingTheWindowOpenKeepsTheRosterUsable) {
-    dialogs_->Expect("OK");
-    dialogs_->Expect(QStringLiteral("キャンセル"));
-    EXPECT_FALSE(form_->close());
-    ASSERT_EQ(dialogs_->Seen().size(), 2u);
-    EXPECT_EQ(dialogs_->Seen()[0].text,
-              FileReport(QStringLiteral("ストリームへの書き込みエラー"), RosterPath(), EIO));
+    ASSERT_NO_FATAL_FAILURE(CloseAfterAFailedSave(
+        QStringLiteral("キャンセル"), false,
+        FileReport(QStringLiteral("ストリームへの書き込みエラー"), RosterPath(), EIO)));
     ExpectOldRosterWholeAndNoLeftovers();
 
     // Both players are still there to recall after the failed close.
@@ -152,12 +146,9 @@ TEST_F(RosterSaveStopsShortTest, KeepingTheWindowOpenKeepsTheRosterUsable) {
 }
 
 TEST_F(RosterSaveStopsShortTest, ClosingWithoutSavingReleasesTheRosterOnce) {
-    dialogs_->Expect("OK");
-    dialogs_->Expect(QStringLiteral("保存せずに終了"));
-    EXPECT_TRUE(form_->close());
-    ASSERT_EQ(dialogs_->Seen().size(), 2u);
-    EXPECT_EQ(dialogs_->Seen()[0].text,
-              FileReport(QStringLiteral("ストリームへの書き込みエラー"), RosterPath(), EIO));
+    ASSERT_NO_FATAL_FAILURE(CloseAfterAFailedSave(
+        QStringLiteral("保存せずに終了"), true,
+        FileReport(QStringLiteral("ストリームへの書き込みエラー"), RosterPath(), EIO)));
     ExpectOldRosterWholeAndNoLeftovers();
     EXPECT_EQ(form_->RosterList(), nullptr);
 

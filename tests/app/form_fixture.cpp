@@ -162,6 +162,14 @@ bool FormTest::Close() {
     return closed;
 }
 
+void FormTest::CloseAfterAFailedSave(const QString& answer, bool closes, const QString& report) {
+    dialogs_->Expect("OK");
+    dialogs_->Expect(answer);
+    EXPECT_EQ(form_->close(), closes);
+    ASSERT_EQ(dialogs_->Seen().size(), 2u);
+    EXPECT_EQ(dialogs_->Seen()[0].text, report);
+}
+
 TForm1& FormTest::Reopen() {
     EXPECT_TRUE(Close());
     return Open();

@@ -98,6 +98,12 @@ protected:
     bool Close();
     // Closes and opens again, as a second run of the program would.
     TForm1& Reopen();
+    // Asks the window to close while a save fails: the failure report comes first and is
+    // answered with OK, then the question after it, answered with `answer` (再試行, 保存せずに終了
+    // or キャンセル). Expects `closes` of the close request, exactly those two boxes, and `report`
+    // as the report's text; the window is kept either way. Fatal failures stop only this
+    // helper: call it through ASSERT_NO_FATAL_FAILURE.
+    void CloseAfterAFailedSave(const QString& answer, bool closes, const QString& report);
 
     // Replaces a box's text by typing, as the user would.
     void Type(QLineEdit* box, const QString& text);

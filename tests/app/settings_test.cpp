@@ -119,14 +119,11 @@ TEST_F(SettingsTest, UnwritableSettingsAreReportedAtTheFirstKey) {
     WriteFile(SettingsPath(), "[Main]\r\nWidth=500\r\n");
     Open();
     FailOn(FileOperation::Replace, SettingsPath());
-    dialogs_->Expect("OK");
-    dialogs_->Expect(QStringLiteral("保存せずに終了"));
-    EXPECT_TRUE(form_->close());
-    ASSERT_EQ(dialogs_->Seen().size(), 2u);
-    EXPECT_EQ(dialogs_->Seen()[0].text,
-              FileReport(
-                  QStringLiteral("%1 に書き込めません").arg(QString::fromStdString(SettingsPath())),
-                  SettingsPath(), EIO));
+    ASSERT_NO_FATAL_FAILURE(CloseAfterAFailedSave(
+        QStringLiteral("保存せずに終了"), true,
+        FileReport(
+            QStringLiteral("%1 に書き込めません").arg(QString::fromStdString(SettingsPath())),
+            SettingsPath(), EIO)));
     EXPECT_EQ(ReadFile(SettingsPath()), "[Main]\r\nWidth=500\r\n");
 }
 

@@ -127,12 +127,9 @@ protected:
 };
 
 TEST_F(FailedSaveTest, KeepOpenLeavesTheWindowUsable) {
-    dialogs_->Expect("OK");
-    dialogs_->Expect(QStringLiteral("キャンセル"));
-    EXPECT_FALSE(form_->close());
-    ASSERT_EQ(dialogs_->Seen().size(), 2u);
-    EXPECT_EQ(dialogs_->Seen()[0].text,
-              FileReport(QStringLiteral("ストリームへの書き込みエラー"), TemplatePath(), EIO));
+    ASSERT_NO_FATAL_FAILURE(CloseAfterAFailedSave(
+        QStringLiteral("キャンセル"), false,
+        FileReport(QStringLiteral("ストリームへの書き込みエラー"), TemplatePath(), EIO)));
     EXPECT_EQ(dialogs_->Seen()[0].buttons, QStringList{QStringLiteral("OK")});
     EXPECT_TRUE(form_->isVisible());
     EXPECT_EQ(ReadFile(TemplatePath()), old_);

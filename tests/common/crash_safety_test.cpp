@@ -26,8 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::NamesIn;
+using test_support::ReadBytes;
 using test_support::TempDir;
-const auto& Slurp = test_support::ReadBytes;
 
 // A large roster-like text whose every line names its version, so that a file mixing the two
 // versions, or cut short, is told apart from both.
@@ -95,12 +95,12 @@ TEST(CrashSafetyTest, SaveKilledAtAnyMomentLeavesOneWholeVersion) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "a save failed in the saving process";
 
-        const std::string now = Slurp(path);
+        const std::string now = ReadBytes(path);
         ASSERT_TRUE(now == a || now == b)
             << "the file is neither version: " << now.size() << " bytes";
         // The next save succeeds beside whatever the killed one left.
         ReplaceFileBytes(path.string(), a);
-        ASSERT_EQ(Slurp(path), a);
+        ASSERT_EQ(ReadBytes(path), a);
     }
     for (const std::string& name : NamesIn(dir.Path())) {
         EXPECT_TRUE(name == "roster.txt" || IsTemporaryOf(name, "roster.txt"))
@@ -131,7 +131,7 @@ TEST(CrashSafetyTest, LeftoverOfASaveKilledAtItsStartDoesNotStopTheNextSave) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_EQ(Slurp(path), "old\r\n");
+    ASSERT_EQ(ReadBytes(path), "old\r\n");
     std::vector<std::string> leftovers;
     for (const std::string& name : NamesIn(dir.Path())) {
         if (name != "roster.txt")
@@ -141,9 +141,9 @@ TEST(CrashSafetyTest, LeftoverOfASaveKilledAtItsStartDoesNotStopTheNextSave) {
     EXPECT_TRUE(IsTemporaryOf(leftovers[0], "roster.txt")) << leftovers[0];
 
     ReplaceFileBytes(path.string(), "next\r\n");
-    EXPECT_EQ(Slurp(path), "next\r\n");
+    EXPECT_EQ(ReadBytes(path), "next\r\n");
     ReplaceFileBytes(path.string(), "and again\r\n");
-    EXPECT_EQ(Slurp(path), "and again\r\n");
+    EXPECT_EQ(ReadBytes(path), "and again\r\n");
 }
 
 }  // namespace

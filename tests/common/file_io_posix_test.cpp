@@ -37,9 +37,9 @@ namespace fs = std::filesystem;
 
 using test_support::ErrorOf;
 using test_support::NamesIn;
+using test_support::ReadBytes;
 using test_support::TempDir;
-const auto& Slurp = test_support::ReadBytes;
-const auto& Spit = test_support::WriteBytes;
+using test_support::WriteBytes;
 
 constexpr uid_t kOwner = 1234;  // the owner of another user's file
 constexpr uid_t kUser = 4321;   // the user who saves it
@@ -192,7 +192,7 @@ TEST_P(KeptAttributesTest, SurviveASave) {
     const KeptCase& row = GetParam();
     TempDir dir;
     const std::string path = dir.File("roster.txt");
-    Spit(path, "old\r\n");
+    WriteBytes(path, "old\r\n");
     ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
     if (!SetAttribute(path, "user.note", "keep"))
         GTEST_SKIP() << "this file system keeps no extended attributes";
@@ -205,7 +205,7 @@ TEST_P(KeptAttributesTest, SurviveASave) {
 
     ReplaceFileBytes(path, "new\r\n");
 
-    EXPECT_EQ(Slurp(path), "new\r\n");
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
     const Identity after = IdentityOf(path);
     EXPECT_NE(after.inode, before.inode) << "the file was not replaced but written into";
     ExpectKept(before, after);
@@ -235,7 +235,7 @@ protected:
             GTEST_SKIP() << "only a privileged user can make another user's file";
         ASSERT_EQ(::chown(dir_.Path().c_str(), kUser, kUser), 0);  // the user's folder
         const ForeignCase& row = GetParam();
-        Spit(path_, kOld);
+        WriteBytes(path_, kOld);
         ASSERT_EQ(::chown(path_.c_str(), row.owner, row.group), 0);
         ASSERT_EQ(::chmod(path_.c_str(), row.mode), 0);
         if (!SetAttribute(path_, "user.note", "keep"))
@@ -259,7 +259,8 @@ TEST_P(AnotherUsersFileTest, IsWrittenInPlaceAfterAFlushedCopy) {
         const test_support::ScopedFlushWrapper flushes(
             [&](const std::string& file, const std::function<bool()>& flush) {
                 if (!NameTheSameFile(file, path))
-                    notes += Slurp(file) == kOld && Slurp(path) == kOld ? "copy " : "late copy ";
+                    notes +=
+                        ReadBytes(file) == kOld && ReadBytes(path) == kOld ? "copy " : "late copy ";
                 return flush();
             });
         ReplaceFileBytes(path, "new\r\n");
@@ -268,7 +269,7 @@ TEST_P(AnotherUsersFileTest, IsWrittenInPlaceAfterAFlushedCopy) {
 
     ASSERT_FALSE(outcome.error) << outcome.error->Report();
     EXPECT_EQ(outcome.notes, "copy ");
-    EXPECT_EQ(Slurp(path_), "new\r\n");
+    EXPECT_EQ(ReadBytes(path_), "new\r\n");
     const Identity after = IdentityOf(path_);
     EXPECT_EQ(after.inode, before_.inode);
     ExpectKept(before_, after);
@@ -288,7 +289,7 @@ TEST_P(AnotherUsersFileTest, AFailedWriteLeavesTheOldBytes) {
     ASSERT_TRUE(outcome.error) << "no error raised";
     EXPECT_EQ(outcome.error->kind(), FileError::Kind::Write);
     EXPECT_EQ(outcome.error->reason(), std::strerror(EIO));
-    EXPECT_EQ(Slurp(path_), kOld);
+    EXPECT_EQ(ReadBytes(path_), kOld);
     ExpectKept(before_, IdentityOf(path_));
     EXPECT_EQ(NamesIn(dir_.Path()), std::set<std::string>{"roster.txt"});
 }
@@ -312,9 +313,9 @@ TEST_P(AnotherUsersFileTest, ACopyThatCouldNotBePutBackIsKeptAndNamed) {
     others.erase("roster.txt");
     ASSERT_EQ(others.size(), 1u) << "the copy of the old bytes is kept";
     const std::string copy = dir_.File(*others.begin());
-    EXPECT_EQ(Slurp(copy), kOld);
+    EXPECT_EQ(ReadBytes(copy), kOld);
     EXPECT_NE(outcome.error->reason().find(copy), std::string::npos) << outcome.error->reason();
-    EXPECT_EQ(Slurp(path_), kOld) << "the old bytes are put back all the same";
+    EXPECT_EQ(ReadBytes(path_), kOld) << "the old bytes are put back all the same";
     EXPECT_EQ(copy.find(dir_.File(".roster.txt.")), 0u) << "a hidden name beside the file";
     ExpectKept(before_, IdentityOf(path_));
 
@@ -344,7 +345,7 @@ TEST_P(WriteProtectedFileTest, IsReportedAndLeftAsItIs) {
         GTEST_SKIP() << "only a privileged user can make another user's file";
     TempDir dir;
     const std::string path = dir.File("tolvek.txt");
-    Spit(path, "old\r\n");
+    WriteBytes(path, "old\r\n");
     ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
     if (row.anotherUsers) {
         ASSERT_EQ(::chown(path.c_str(), kOwner, kOwner), 0);
@@ -363,7 +364,7 @@ TEST_P(WriteProtectedFileTest, IsReportedAndLeftAsItIs) {
     EXPECT_EQ(error->kind(), FileError::Kind::Create);
     EXPECT_EQ(error->path(), path);
     EXPECT_EQ(error->reason(), std::strerror(EACCES));
-    EXPECT_EQ(Slurp(path), "old\r\n");
+    EXPECT_EQ(ReadBytes(path), "old\r\n");
     const Identity after = IdentityOf(path);
     EXPECT_EQ(after.inode, before.inode);
     ExpectKept(before, after);
@@ -409,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Masks, NewFileModeTest,
 TEST(ReplacedFileModeTest, SetIdBitsAreKept) {
     TempDir dir;
     const std::string path = dir.File("tolvek.txt");
-    Spit(path, "old\r\n");
+    WriteBytes(path, "old\r\n");
     ASSERT_EQ(::chmod(path.c_str(), 02640), 0);
     ASSERT_EQ(StatOf(path).st_mode & 07777, 02640u) << "this file system keeps no set-id bits";
     ReplaceFileBytes(path, "new\r\n");
@@ -422,7 +423,7 @@ TEST(ReplacedFileModeTest, TheReplacementOfAPrivateFileIsNeverOpenToOthers) {
     const mode_t savedMask = ::umask(0);
     TempDir dir;
     const std::string path = dir.File("tolvek.txt");
-    Spit(path, "old\r\n");
+    WriteBytes(path, "old\r\n");
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     std::vector<mode_t> seen;
     {
@@ -442,7 +443,7 @@ TEST(ReplacedFileModeTest, TheReplacementOfAPrivateFileIsNeverOpenToOthers) {
     ::umask(savedMask);
     ASSERT_EQ(seen.size(), 1u) << "the replacement was not seen while it was written";
     EXPECT_EQ(seen[0] & 077, 0u) << std::oct << seen[0];
-    EXPECT_EQ(Slurp(path), "new\r\n");
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
 }
 
 // ---- Files created beside the data: new, exclusive, private, never through a link ----
@@ -460,10 +461,10 @@ protected:
             case Planted::Nothing:
                 break;
             case Planted::File:
-                Spit(path_, "someone's");
+                WriteBytes(path_, "someone's");
                 break;
             case Planted::LinkToFile:
-                Spit(victim_, "victim");
+                WriteBytes(victim_, "victim");
                 ASSERT_EQ(::symlink(victim_.c_str(), path_.c_str()), 0);
                 break;
             case Planted::DanglingLink:
@@ -479,10 +480,10 @@ protected:
             case Planted::Nothing:
                 break;
             case Planted::File:
-                EXPECT_EQ(Slurp(path_), "someone's");
+                EXPECT_EQ(ReadBytes(path_), "someone's");
                 break;
             case Planted::LinkToFile:
-                EXPECT_EQ(Slurp(victim_), "victim");
+                EXPECT_EQ(ReadBytes(victim_), "victim");
                 break;
             case Planted::DanglingLink:
                 EXPECT_FALSE(fs::exists(victim_)) << "created through the link";
@@ -514,7 +515,7 @@ TEST_P(PrivateFileTest, AWrittenOneIsWholeAndPrivateOrNotWritten) {
     const bool written = WriteNewPrivateFile(path_, "kept bytes");
     EXPECT_EQ(written, GetParam().planted == Planted::Nothing);
     if (written) {
-        EXPECT_EQ(Slurp(path_), "kept bytes");
+        EXPECT_EQ(ReadBytes(path_), "kept bytes");
         EXPECT_EQ(StatOf(path_).st_mode & 07777, 0600u);
     }
     ExpectUntouched();
@@ -571,7 +572,7 @@ TEST_P(TrustedFileTest, IsThisUsersOwnThatNoOneElseMayWrite) {
     if (row.folder) {
         ASSERT_EQ(::mkdir(path.c_str(), row.mode), 0);
     } else {
-        Spit(path, "bytes");
+        WriteBytes(path, "bytes");
     }
     ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
     if (row.anotherUsers) {
@@ -648,13 +649,13 @@ TEST_P(InterruptedWriteTest, ALeftoverCopyIsPutBackOnlyWhenItIsTrusted) {
     TempDir dir;
     const std::string path = dir.File("tolvek.txt");
     const std::string copy = dir.File(".tolvek.txt.00000000000000ab.bak");
-    Spit(path, "P1\r\nP3\r\nP4\r\nP4\r\n");  // new bytes over longer old ones, uncut
+    WriteBytes(path, "P1\r\nP3\r\nP4\r\nP4\r\n");  // new bytes over longer old ones, uncut
     if (row.link) {
-        Spit(dir.File("old"), "P1\r\nP2\r\nP3\r\nP4\r\n");
+        WriteBytes(dir.File("old"), "P1\r\nP2\r\nP3\r\nP4\r\n");
         ASSERT_EQ(::chmod(dir.File("old").c_str(), row.mode), 0);
         ASSERT_EQ(::symlink(dir.File("old").c_str(), copy.c_str()), 0);
     } else {
-        Spit(copy, "P1\r\nP2\r\nP3\r\nP4\r\n");
+        WriteBytes(copy, "P1\r\nP2\r\nP3\r\nP4\r\n");
         ASSERT_EQ(::chmod(copy.c_str(), row.mode), 0);
     }
     const int held = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
@@ -668,11 +669,11 @@ TEST_P(InterruptedWriteTest, ALeftoverCopyIsPutBackOnlyWhenItIsTrusted) {
 
     if (row.restored) {
         EXPECT_EQ(restored, copy);
-        EXPECT_EQ(Slurp(path), "P1\r\nP2\r\nP3\r\nP4\r\n");
+        EXPECT_EQ(ReadBytes(path), "P1\r\nP2\r\nP3\r\nP4\r\n");
         EXPECT_FALSE(fs::exists(fs::symlink_status(copy))) << "the copy is done with";
     } else {
         EXPECT_FALSE(restored);
-        EXPECT_EQ(Slurp(path), "P1\r\nP3\r\nP4\r\nP4\r\n");
+        EXPECT_EQ(ReadBytes(path), "P1\r\nP3\r\nP4\r\nP4\r\n");
         EXPECT_TRUE(fs::exists(fs::symlink_status(copy))) << "left as it is";
     }
 }
@@ -693,7 +694,7 @@ TEST(InterruptedWriteTest, ARunningWriteHoldsItsWholeCopyLocked) {
     TempDir dir;
     ASSERT_EQ(::chown(dir.Path().c_str(), kUser, kUser), 0);
     const std::string path = dir.File("roster.txt");
-    Spit(path, "old\r\n");
+    WriteBytes(path, "old\r\n");
     ASSERT_EQ(::chown(path.c_str(), kOwner, kOwner), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
     const ChildSave outcome = SaveAsTheUser([&] {
@@ -706,7 +707,7 @@ TEST(InterruptedWriteTest, ARunningWriteHoldsItsWholeCopyLocked) {
                             continue;
                         const int fd = ::open(dir.File(name).c_str(), O_RDONLY | O_CLOEXEC);
                         const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-                        notes += Slurp(dir.File(name)) == "old\r\n" ? "whole" : "part";
+                        notes += ReadBytes(dir.File(name)) == "old\r\n" ? "whole" : "part";
                         notes += locked ? " locked " : " unlocked ";
                         ::close(fd);
                     }
@@ -718,7 +719,7 @@ TEST(InterruptedWriteTest, ARunningWriteHoldsItsWholeCopyLocked) {
     });
     ASSERT_FALSE(outcome.error) << outcome.error->Report();
     EXPECT_EQ(outcome.notes, "whole locked ");
-    EXPECT_EQ(Slurp(path), "new\r\n");
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"roster.txt"});
 }
 

@@ -26,9 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::NamesIn;
+using test_support::ReadBytes;
 using test_support::TempDir;
-const auto& Slurp = test_support::ReadBytes;
-const auto& Spit = test_support::WriteBytes;
+using test_support::WriteBytes;
 
 using test_support::ErrorOf;
 
@@ -46,7 +46,7 @@ TEST(RegularFileExistsTest, OnlyRegularFilesCount) {
     if (!test_support::SymbolicLinksWork(dir.Path())) {
         GTEST_SKIP() << "this system makes no symbolic links";
     }
-    Spit(dir.File("file.txt"), "x");
+    WriteBytes(dir.File("file.txt"), "x");
     fs::create_directory(dir.Path() / "folder.txt");
     fs::create_symlink(dir.Path() / "file.txt", dir.Path() / "link.txt");
     fs::create_symlink(dir.Path() / "gone.txt", dir.Path() / "dangling.txt");
@@ -61,8 +61,8 @@ TEST(RegularFileExistsTest, OnlyRegularFilesCount) {
 
 TEST(ReadFileBytesTest, ReturnsExactBytes) {
     TempDir dir;
-    Spit(dir.File("data.bin"), kBinary);
-    Spit(dir.File("empty.txt"), "");
+    WriteBytes(dir.File("data.bin"), kBinary);
+    WriteBytes(dir.File("empty.txt"), "");
     EXPECT_EQ(ReadFileBytes(dir.File("data.bin")), kBinary);
     EXPECT_EQ(ReadFileBytes(dir.File("empty.txt")), "");
 }
@@ -89,19 +89,19 @@ TEST(ReadFileBytesTest, DirectoryRaisesOpen) {
 TEST(ReplaceFileBytesTest, CreatesFileWithExactBytesAndNoLeftovers) {
     TempDir dir;
     ReplaceFileBytes(dir.File("new.txt"), kBinary);
-    EXPECT_EQ(Slurp(dir.File("new.txt")), kBinary);
+    EXPECT_EQ(ReadBytes(dir.File("new.txt")), kBinary);
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"new.txt"});
 }
 
 TEST(ReplaceFileBytesTest, ReplacesLongerContentAndKeepsPermissions) {
     TempDir dir;
     const std::string path = dir.File("old.txt");
-    Spit(path, "a longer old content that must not survive as a tail\r\n");
+    WriteBytes(path, "a longer old content that must not survive as a tail\r\n");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
     ReplaceFileBytes(path, "new\r\n");
 
-    EXPECT_EQ(Slurp(path), "new\r\n");
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
 #ifndef _WIN32  // Windows files have no such mode, only a read-only flag
     EXPECT_EQ(fs::status(path).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -112,7 +112,7 @@ TEST(ReplaceFileBytesTest, ReplacesLongerContentAndKeepsPermissions) {
 TEST(ReplaceFileBytesTest, EmptyBytesGiveEmptyFile) {
     TempDir dir;
     const std::string path = dir.File("old.txt");
-    Spit(path, "old");
+    WriteBytes(path, "old");
     ReplaceFileBytes(path, "");
     ASSERT_TRUE(fs::is_regular_file(path));
     EXPECT_EQ(fs::file_size(path), 0u);
@@ -122,7 +122,7 @@ TEST(ReplaceFileBytesTest, DirectoryInTheWayRaisesCreateAndStays) {
     TempDir dir;
     const fs::path folder = dir.Path() / "roster.txt";
     fs::create_directory(folder);
-    Spit((folder / "inside").string(), "kept");
+    WriteBytes((folder / "inside").string(), "kept");
 
     const std::optional<FileError> error =
         ErrorOf([&] { ReplaceFileBytes(folder.string(), "new"); });
@@ -135,7 +135,7 @@ TEST(ReplaceFileBytesTest, DirectoryInTheWayRaisesCreateAndStays) {
                   " \xE3\x82\x92\xE4\xBD\x9C\xE6\x88\x90\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE"
                   "\xE3\x81\x9B\xE3\x82\x93");
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_EQ(Slurp((folder / "inside").string()), "kept");
+    EXPECT_EQ(ReadBytes((folder / "inside").string()), "kept");
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"roster.txt"});
 }
 
@@ -151,7 +151,7 @@ TEST(ReplaceFileBytesTest, ReadOnlyFolderKeepsOldFileWhole) {
     const fs::path folder = dir.Path() / "locked";
     fs::create_directory(folder);
     const std::string path = (folder / "roster.txt").string();
-    Spit(path, "old content\r\n");
+    WriteBytes(path, "old content\r\n");
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
 
     // Whoever ignores permissions (root) can still write here; the check then means nothing.
@@ -162,7 +162,7 @@ TEST(ReplaceFileBytesTest, ReadOnlyFolderKeepsOldFileWhole) {
     }
 
     EXPECT_EQ(KindOf([&] { ReplaceFileBytes(path, "new"); }), FileError::Kind::Create);
-    EXPECT_EQ(Slurp(path), "old content\r\n");
+    EXPECT_EQ(ReadBytes(path), "old content\r\n");
     fs::permissions(folder, fs::perms::owner_all);
     EXPECT_EQ(NamesIn(folder), std::set<std::string>{"roster.txt"});
 }
@@ -170,7 +170,7 @@ TEST(ReplaceFileBytesTest, ReadOnlyFolderKeepsOldFileWhole) {
 TEST(ReplaceFileBytesTest, WriteStoppingShortKeepsOldFileAndLeavesNoTemporary) {
     TempDir dir;
     const std::string path = dir.File("roster.txt");
-    Spit(path, "old content\r\n");
+    WriteBytes(path, "old content\r\n");
     const test_support::ScopedFileHook guard(
         [&path](FileOperation operation, const std::string& p) {
             return operation == FileOperation::Replace && p == path;
@@ -178,14 +178,14 @@ TEST(ReplaceFileBytesTest, WriteStoppingShortKeepsOldFileAndLeavesNoTemporary) {
 
     EXPECT_EQ(KindOf([&] { ReplaceFileBytes(path, "new content that is cut off halfway\r\n"); }),
               FileError::Kind::Write);
-    EXPECT_EQ(Slurp(path), "old content\r\n");
+    EXPECT_EQ(ReadBytes(path), "old content\r\n");
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"roster.txt"});
 }
 
 TEST(ReadFileBytesTest, FailedReadRaisesOpen) {
     TempDir dir;
     const std::string path = dir.File("roster.txt");
-    Spit(path, "content");
+    WriteBytes(path, "content");
     const test_support::ScopedFileHook guard([](FileOperation operation, const std::string&) {
         return operation == FileOperation::Read;
     });
@@ -203,7 +203,7 @@ TEST(ReplaceFileBytesTest, FollowsSymbolicLinkAndReplacesItsTarget) {
     fs::create_directory(dir.Path() / "real");
     fs::create_directory(dir.Path() / "links");
     const fs::path target = dir.Path() / "real" / "roster.txt";
-    Spit(target.string(), "old");
+    WriteBytes(target.string(), "old");
     // A relative link, resolved from the link's own folder.
     const fs::path link = dir.Path() / "links" / "roster.txt";
     fs::create_symlink("../real/roster.txt", link);
@@ -212,7 +212,7 @@ TEST(ReplaceFileBytesTest, FollowsSymbolicLinkAndReplacesItsTarget) {
 
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), fs::path("../real/roster.txt"));
-    EXPECT_EQ(Slurp(target.string()), "new");
+    EXPECT_EQ(ReadBytes(target.string()), "new");
     EXPECT_EQ(NamesIn(dir.Path() / "real"), std::set<std::string>{"roster.txt"});
     EXPECT_EQ(NamesIn(dir.Path() / "links"), std::set<std::string>{"roster.txt"});
 }
@@ -223,14 +223,14 @@ TEST(ReplaceFileBytesTest, FlushesTheWholeNewFileBeforeTheRename) {
     TempDir dir;
     const std::string path = dir.File("roster.txt");
     const std::string bytes = "new\r\n" + kBinary;
-    Spit(path, "old\r\n");
+    WriteBytes(path, "old\r\n");
     std::vector<std::string> flushes;
     const test_support::ScopedFlushWrapper wrapper(
         [&](const std::string& file, const std::function<bool()>& flush) {
             std::string seen = NameTheSameFile(file, path) ? "the file" : "a new file";
-            seen += Slurp(path) == "old\r\n" ? " before the rename" : " after the rename";
+            seen += ReadBytes(path) == "old\r\n" ? " before the rename" : " after the rename";
 #ifndef _WIN32  // on Windows a save holds its temporary file open for itself alone
-            seen += Slurp(file) == bytes ? ", whole" : ", not whole";
+            seen += ReadBytes(file) == bytes ? ", whole" : ", not whole";
 #endif
             const bool flushed = flush();
             flushes.push_back(seen + (flushed ? "" : ", failed"));
@@ -239,7 +239,7 @@ TEST(ReplaceFileBytesTest, FlushesTheWholeNewFileBeforeTheRename) {
 
     ReplaceFileBytes(path, bytes);
 
-    EXPECT_EQ(Slurp(path), bytes);
+    EXPECT_EQ(ReadBytes(path), bytes);
 #ifdef _WIN32
     EXPECT_EQ(flushes, std::vector<std::string>{"a new file before the rename"});
 #else

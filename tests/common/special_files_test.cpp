@@ -32,9 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::NamesIn;
+using test_support::ReadBytes;
 using test_support::TempDir;
-const auto& Slurp = test_support::ReadBytes;
-const auto& Spit = test_support::WriteBytes;
+using test_support::WriteBytes;
 
 using test_support::ErrorOf;
 
@@ -157,7 +157,7 @@ TEST(FileErrorTest, ReportAddsThePathAndTheSystemsReasonOnASecondLine) {
 TEST(ReplaceFileBytesTest, AFailedFlushKeepsTheOldFileAndLeavesNoTemporary) {
     TempDir dir;
     const std::string path = dir.File("roster.txt");
-    Spit(path, "old\r\n");
+    WriteBytes(path, "old\r\n");
     const test_support::ScopedFileHook guard(
         [&path](FileOperation operation, const std::string& p) {
             return operation == FileOperation::Flush && p == path;
@@ -166,7 +166,7 @@ TEST(ReplaceFileBytesTest, AFailedFlushKeepsTheOldFileAndLeavesNoTemporary) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), FileError::Kind::Write);
     EXPECT_EQ(error->reason(), std::strerror(EIO));
-    EXPECT_EQ(Slurp(path), "old\r\n");
+    EXPECT_EQ(ReadBytes(path), "old\r\n");
     EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"roster.txt"});
 }
 
@@ -178,7 +178,7 @@ TEST(ReplaceFileBytesTest, KeepsTheOwnerGroupAndMode) {
     }
     TempDir dir;
     const std::string path = dir.File("roster.txt");
-    Spit(path, "old\r\n");
+    WriteBytes(path, "old\r\n");
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ReplaceFileBytes(path, "new\r\n");
@@ -187,13 +187,13 @@ TEST(ReplaceFileBytesTest, KeepsTheOwnerGroupAndMode) {
     EXPECT_EQ(info.st_uid, 65534u);
     EXPECT_EQ(info.st_gid, 65534u);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(Slurp(path), "new\r\n");
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
 }
 
 TEST(RemoveLeftoverTemporariesTest, RemovesOnlyUnlockedLeftoversOfThatFile) {
     TempDir dir;
     const std::string path = dir.File("tolvek.txt");
-    Spit(path, "roster\r\n");
+    WriteBytes(path, "roster\r\n");
     const std::set<std::string> kept = {
         "tolvek.txt",
         ".tolvek.txt.fedcba9876543210.tmp",  // being written: locked
@@ -205,10 +205,10 @@ TEST(RemoveLeftoverTemporariesTest, RemovesOnlyUnlockedLeftoversOfThatFile) {
     };
     for (const std::string& name : kept) {
         if (name != "tolvek.txt")
-            Spit(dir.File(name), "x");
+            WriteBytes(dir.File(name), "x");
     }
-    Spit(dir.File(".tolvek.txt.0123456789abcdef.tmp"), "left by a killed save");
-    Spit(dir.File(".tolvek.txt.aaaaaaaaaaaaaaaa.tmp"), "");
+    WriteBytes(dir.File(".tolvek.txt.0123456789abcdef.tmp"), "left by a killed save");
+    WriteBytes(dir.File(".tolvek.txt.aaaaaaaaaaaaaaaa.tmp"), "");
     const int locked = ::open(dir.File(".tolvek.txt.fedcba9876543210.tmp").c_str(), O_RDONLY);
     ASSERT_GE(locked, 0);
     ASSERT_EQ(::flock(locked, LOCK_EX), 0);
@@ -221,8 +221,8 @@ TEST(RemoveLeftoverTemporariesTest, RemovesOnlyUnlockedLeftoversOfThatFile) {
 TEST(RemoveLeftoverTemporariesTest, LooksBesideTheTargetOfALink) {
     TempDir dir;
     fs::create_directory(dir.Path() / "real");
-    Spit(dir.File("real/roster.txt"), "x");
-    Spit(dir.File("real/.roster.txt.0123456789abcdef.tmp"), "left");
+    WriteBytes(dir.File("real/roster.txt"), "x");
+    WriteBytes(dir.File("real/.roster.txt.0123456789abcdef.tmp"), "left");
     fs::create_symlink(dir.Path() / "real/roster.txt", dir.Path() / "link.txt");
     RemoveLeftoverTemporaries(dir.File("link.txt"));
     EXPECT_EQ(NamesIn(dir.Path() / "real"), std::set<std::string>{"roster.txt"});
@@ -230,8 +230,8 @@ TEST(RemoveLeftoverTemporariesTest, LooksBesideTheTargetOfALink) {
 
 TEST(NameTheSameFileTest, SameTextOrSameFileThroughALink) {
     TempDir dir;
-    Spit(dir.File("program"), "x");
-    Spit(dir.File("other"), "x");
+    WriteBytes(dir.File("program"), "x");
+    WriteBytes(dir.File("other"), "x");
     fs::create_symlink(dir.Path() / "program", dir.Path() / "play.txt");
     EXPECT_TRUE(NameTheSameFile(dir.File("program"), dir.File("program")));
     EXPECT_TRUE(NameTheSameFile(dir.File("play.txt"), dir.File("program")));

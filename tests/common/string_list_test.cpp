@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 
 using Lines = std::vector<std::string>;
 
+using test_support::ReadBytes;
 using test_support::TempDir;
-const auto& Slurp = test_support::ReadBytes;
-const auto& Spit = test_support::WriteBytes;
+using test_support::WriteBytes;
 
 struct SetTextCase : test_support::NamedCase<SetTextCase> {
     std::string_view text;
@@ -111,7 +111,7 @@ TEST(StringListFileTest, SaveWritesCrLfAndLoadReadsItBack) {
     list.LoadFromFile(kData + "/common/mixed_line_ends.txt");
     const std::string path = dir.File("out.txt");
     list.SaveToFile(path);
-    EXPECT_EQ(Slurp(path),
+    EXPECT_EQ(ReadBytes(path),
               "CRLF\r\nLF\r\nCR\r\nLF CR\r\n\r\nafter LF CR\r\n\r\n\x83[name]\r\nlast\r\n");
     TStringList again;
     again.LoadFromFile(path);
@@ -121,17 +121,17 @@ TEST(StringListFileTest, SaveWritesCrLfAndLoadReadsItBack) {
 TEST(StringListFileTest, SaveTruncatesLongerFile) {
     TempDir dir;
     const std::string path = dir.File("out.txt");
-    Spit(path, "a much longer previous content\r\nsecond line\r\n");
+    WriteBytes(path, "a much longer previous content\r\nsecond line\r\n");
     TStringList list;
     list.Add("x");
     list.SaveToFile(path);
-    EXPECT_EQ(Slurp(path), "x\r\n");
+    EXPECT_EQ(ReadBytes(path), "x\r\n");
 }
 
 TEST(StringListFileTest, EmptyListSavesEmptyFileAndEmptyFileLoadsEmptyList) {
     TempDir dir;
     const std::string path = dir.File("empty.txt");
-    Spit(path, "old\r\n");
+    WriteBytes(path, "old\r\n");
     TStringList list;
     list.SaveToFile(path);
     ASSERT_TRUE(fs::is_regular_file(path));
@@ -155,13 +155,13 @@ TEST(StringListFileTest, SaveKeepsWhatFollowsANulByte) {
     TempDir dir;
     const std::string path = dir.File("template.txt");
     const std::string bytes("a\nb\0c\r\n\0d", 9);
-    Spit(path, bytes);
+    WriteBytes(path, bytes);
     TStringList list;
     list.LoadFromFile(path);
     EXPECT_TRUE(list.HasUnreadRest());
     EXPECT_EQ(list.Lines(), (std::vector<std::string>{"a", "b"}));
     list.SaveToFile(path);
-    EXPECT_EQ(Slurp(path), std::string("a\r\nb\r\n\0c\r\n\0d", 12));
+    EXPECT_EQ(ReadBytes(path), std::string("a\r\nb\r\n\0c\r\n\0d", 12));
     list.SetText("new");
     EXPECT_FALSE(list.HasUnreadRest()) << "a text set by the program has nothing unread";
 }

@@ -1,17 +1,22 @@
-"""Drives the built tolvek program on a real X display, as a user meets it.
+"""Drives the built tolvek program on a real X display, as a user meets it: the one harness of
+every real-display test module (tests/desktop/test_*.py).
 
-A test module subclasses DesktopTestCase; services that need a D-Bus session (an input method,
-the accessibility bus) get one from SessionBus and are ended by a class cleanup.
+A test module subclasses DesktopTestCase. The module's tests share one display: Xvfb on a free
+display number with the openbox window manager, started with the module's first test class and
+ended when the module's tests are done. Services that need a D-Bus session (an input method,
+the accessibility bus, a screen reader) get a SessionBus of their own, which ends them with it.
 
 Each test case gets a fresh folder holding a copy of the executable, so that the three data
-files beside it (tolvek.txt, tolvek.ini, tolvekf.txt) belong to that case alone. A test module
-shares one display: Xvfb on a free display number with the openbox window manager, both ended
-when the module's tests are done. Input goes through the XTEST extension (xdotool), the output
-box and the message boxes are read through the clipboard, geometry through xwininfo/xprop.
+files beside it (tolvek.txt, tolvek.ini, tolvekf.txt) belong to that case alone. Input goes
+through the XTEST extension (xdotool), the output box and the message boxes are read through
+the clipboard, geometry through xwininfo/xprop, and what a screen reader gets through the
+accessibility bus (Accessibility).
 
 Nothing here sleeps for a fixed time to let the program catch up: every step waits for a
-condition (a window, a clipboard change, a file, the process's end) with a generous bound, so
-that a loaded machine makes the tests slower, not flaky.
+condition (a window, a clipboard change, a file, an event, the process's end) with a generous
+bound, so that a loaded machine makes the tests slower, not flaky.
+
+Every module runs as `python3 tests/desktop/test_<name>.py` and ends in main().
 
 Environment:
   TOLVEK_EXECUTABLE   the built program (set by CTest)
@@ -66,6 +71,22 @@ def unsjis(data):
     return data.decode("cp932")
 
 
+def end_process_group(process):
+    """Ends a process started in a session of its own, with everything it started: politely
+    first, then for good."""
+    if process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+
+
 class Display:
     """Xvfb with openbox, on a display number that Xvfb picks itself (-displayfd)."""
 
@@ -104,25 +125,19 @@ class Display:
 
     def stop(self):
         for process in reversed(self.processes):
-            if process.poll() is None:
-                os.killpg(process.pid, signal.SIGTERM)
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    os.killpg(process.pid, signal.SIGKILL)
-                    process.wait()
+            end_process_group(process)
         self.processes.clear()
         shutil.rmtree(self.home, ignore_errors=True)
 
     def env(self, **extra):
-        """The environment for programs on this display: no offscreen platform, no input
-        method unless a test asks for one, a home folder of its own."""
+        """The environment for programs on this display: nothing of the caller's desktop (no
+        offscreen platform, no input method, session bus or accessibility bus unless a test
+        gives one), a home folder of its own."""
         env = {key: value for key, value in os.environ.items()
-               if not key.startswith(("QT_", "XMODIFIERS", "GTK_IM", "DBUS_SESSION",
-                                      "IBUS_", "WAYLAND"))}
+               if not key.startswith(("QT_", "XMODIFIERS", "GTK_", "DBUS_", "IBUS_", "AT_SPI",
+                                      "WAYLAND", "XDG_"))}
         env.update(DISPLAY=self.name, HOME=self.home, XDG_CONFIG_HOME=self.home + "/.config",
                    XDG_CACHE_HOME=self.home + "/.cache", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        env.pop("XDG_RUNTIME_DIR", None)
         env.update(extra)
         return env
 
@@ -213,27 +228,45 @@ class Display:
 
 NOBODY = 65534
 
+# A program started in a session with the accessibility bus speaks to it as it would to a screen
+# reader: Qt's bridge on whether or not a screen reader has asked for it.
+ACCESSIBLE = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1",
+              "NO_AT_BRIDGE": "0"}
+
 
 def as_user(user, command):
+    """The command run under another user id; None: this process's own."""
+    if user is None:
+        return command
     return ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + command
 
 
 class SessionBus:
-    """A D-Bus session bus of its own, run as `user`, for services a test needs (an input
-    method here; the accessibility bus would be another)."""
+    """A D-Bus session bus of its own on a display, run as `user` (None: this process's user),
+    with a home and a runtime folder of its own, for the services a test needs (an input
+    method, a screen reader) and the programs that use them. An `accessible` session runs the
+    accessibility (AT-SPI) bus too, as a desktop does for its screen reader, and its programs
+    speak to it. stop() ends the services and the bus."""
 
-    def __init__(self, display, user=NOBODY):
+    def __init__(self, display, user=None, accessible=False):
         self.display = display
         self.user = user
+        self.accessible = accessible
         self.home = tempfile.mkdtemp(prefix="tolvek-desktop-session-")
         self.address = None
         self.pid = None
+        self.services = []
 
     def env(self, **extra):
         """The environment of a program in this session: its own home and the bus."""
-        return self.display.env(HOME=self.home, XDG_CONFIG_HOME=self.home + "/.config",
-                                XDG_CACHE_HOME=self.home + "/.cache",
-                                DBUS_SESSION_BUS_ADDRESS=self.address or "", **extra)
+        env = self.display.env(HOME=self.home, XDG_CONFIG_HOME=self.home + "/.config",
+                               XDG_CACHE_HOME=self.home + "/.cache",
+                               XDG_RUNTIME_DIR=self.home + "/runtime",
+                               DBUS_SESSION_BUS_ADDRESS=self.address or "")
+        if self.accessible:
+            env.update(ACCESSIBLE)
+        env.update(extra)
+        return env
 
     def run(self, command, check=False):
         return subprocess.run(as_user(self.user, command), env=self.env(), capture_output=True,
@@ -241,19 +274,38 @@ class SessionBus:
 
     def popen(self, command):
         """Starts a service in its own process group, which stop() ends."""
-        return subprocess.Popen(as_user(self.user, command), env=self.env(),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                start_new_session=True)
+        service = subprocess.Popen(as_user(self.user, command), env=self.env(),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        self.services.append(service)
+        return service
 
     def start(self):
-        subprocess.run(["chown", "-R", f"{self.user}:{self.user}", self.home], check=True)
-        os.chmod(self.home, 0o755)
+        os.mkdir(self.home + "/runtime", 0o700)
+        if self.user is not None:
+            subprocess.run(["chown", "-R", f"{self.user}:{self.user}", self.home], check=True)
+            os.chmod(self.home, 0o755)
         bus = self.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
                         "--print-pid=1"], check=True)
         self.address, self.pid = bus.stdout.split("\n")[:2]
+        if self.accessible:
+            self._start_accessibility_bus()
         return self
 
+    def _start_accessibility_bus(self):
+        self.popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        # The launcher owns org.a11y.Bus on the session bus once the accessibility bus runs.
+        def address():
+            result = self.run(["dbus-send", "--session", "--print-reply=literal",
+                               "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"])
+            return result.returncode == 0 and result.stdout.strip()
+
+        wait_until(address, "the accessibility bus")
+
     def stop(self):
+        for service in reversed(self.services):
+            end_process_group(service)
+        self.services.clear()
         if self.pid:
             subprocess.run(["kill", self.pid], check=False)
         shutil.rmtree(self.home, ignore_errors=True)
@@ -263,7 +315,8 @@ class InputMethod:
     """An input method with Mozc on a session bus of its own, all run as an unprivileged
     user: Mozc's conversion server refuses to run as root (it exits at once), so the program
     that types through it runs as that user too, in the same session
-    (Tolvek.start(input_method=...)). Subclasses say which input method framework."""
+    (Tolvek.start(session=input_method.session)). Subclasses say which input method
+    framework."""
 
     name = None  # as in XMODIFIERS=@im=<name> and QT_IM_MODULE=<name>
     tools = ()
@@ -271,8 +324,6 @@ class InputMethod:
 
     def __init__(self, display, user=NOBODY):
         self.session = SessionBus(display, user)
-        self.user = user
-        self.daemon = None
 
     @classmethod
     def missing(cls):
@@ -282,9 +333,6 @@ class InputMethod:
             missing.append(cls.server)
         return missing
 
-    def env(self, **extra):
-        return self.session.env(**extra)
-
     def write_config(self, relative_path, text):
         path = os.path.join(self.session.home, ".config", relative_path)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -292,10 +340,7 @@ class InputMethod:
             f.write(text)
 
     def stop(self):
-        if self.daemon and self.daemon.poll() is None:
-            os.killpg(self.daemon.pid, signal.SIGKILL)  # the daemon and what it started
-            self.daemon.wait()
-        self.session.stop()
+        self.session.stop()  # the daemon and what it started, then the bus
 
 
 class Fcitx5(InputMethod):
@@ -321,7 +366,7 @@ Layout=
     def start(self):
         self.write_config("fcitx5/profile", self.PROFILE)
         self.session.start()
-        self.daemon = self.session.popen(
+        self.session.popen(
             ["fcitx5", "--disable=all", "--enable=dbus,dbusfrontend,keyboard,mozc"])
         wait_until(lambda: self.session.run(["fcitx5-remote"]).returncode == 0,
                    "fcitx5 to answer")
@@ -352,7 +397,7 @@ active_on_launch: True
     def start(self):
         self.write_config("mozc/ibus_config.textproto", self.MOZC_CONFIG)
         self.session.start()
-        self.daemon = self.session.popen(
+        self.session.popen(
             ["ibus-daemon", "--replace", "--panel=disable", "--emoji-extension=disable",
              "--cache=auto"])
         wait_until(lambda: self.session.run(["ibus", "list-engine"]).returncode == 0,
@@ -363,6 +408,147 @@ active_on_launch: True
         # Sets Mozc as the engine; ibus answers with a failure status even when it did, so
         # the caller waits for Mozc to compose instead.
         self.session.run(["ibus", "engine", "mozc-jp"])
+
+
+class Accessibility:
+    """An accessible session's AT-SPI bus as a screen reader sees it, through the GObject Atspi
+    bindings (the system Python's python3-gi and gir1.2-atspi-2.0). Events are recorded from
+    creation on; `pump` delivers those that have arrived. stop() ends the session."""
+
+    EVENTS = (
+        "focus:",
+        "object:state-changed:focused",
+        "object:state-changed:showing",
+        "object:state-changed:checked",
+        "object:property-change:accessible-name",
+        "object:text-changed:insert",
+    )
+
+    def __init__(self, session):
+        # The bindings find the accessibility bus through the session bus and the display.
+        os.environ["DISPLAY"] = session.display.name
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.address
+        import gi
+
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi, GLib
+
+        self.Atspi = Atspi
+        self.context = GLib.MainContext.default()
+        self.session = session
+        self.events = []
+        self._listener = Atspi.EventListener.new(self._record)
+        for event in self.EVENTS:
+            self._listener.register(event)
+
+    def _record(self, event):
+        # The source may be gone by the time a test looks; keep what a screen reader would read.
+        try:
+            source = event.source
+            self.events.append(
+                {
+                    "type": event.type,
+                    "role": source.get_role_name(),
+                    "name": source.get_name(),
+                    "detail1": event.detail1,
+                    "data": event.any_data if isinstance(event.any_data, str) else None,
+                }
+            )
+        except Exception as error:  # a defunct object; recorded so that nothing passes silently
+            self.events.append({"type": event.type, "role": None, "name": None,
+                                "detail1": None, "data": None, "error": str(error)})
+
+    def listen_to_keys(self):
+        """Listens to every key press and release, as a screen reader does (and consumes none).
+
+        Qt then holds each key back until the listener has seen it and posts it again.
+        """
+        Atspi = self.Atspi
+        self.keys_seen = []
+
+        def seen(event):
+            self.keys_seen.append(event.event_string)
+            return False
+
+        self._key_listener = Atspi.DeviceListener.new(seen)
+        sync = Atspi.KeyListenerSyncType.SYNCHRONOUS | Atspi.KeyListenerSyncType.CANCONSUME
+        for modifiers in range(1 << 8):
+            Atspi.register_keystroke_listener(self._key_listener, None, modifiers,
+                                              self._KEY_EVENTS, sync)
+
+    _KEY_EVENTS = (1 << 0) | (1 << 1)  # pressed and released
+
+    def stop_listening_to_keys(self):
+        for modifiers in range(1 << 8):
+            self.Atspi.deregister_keystroke_listener(self._key_listener, None, modifiers,
+                                                     self._KEY_EVENTS)
+
+    def stop(self):
+        self.session.stop()
+
+    def pump(self):
+        while self.context.iteration(False):
+            pass
+
+    def wait(self, condition, what):
+        return wait_until(condition, what, pump=self.pump)
+
+    def wait_for_event(self, what, **match):
+        """Waits for a recorded event whose fields equal `match`; returns its index."""
+
+        def found():
+            for index, event in enumerate(self.events):
+                if all(event.get(key) == value for key, value in match.items()):
+                    return index + 1
+            return None
+
+        return self.wait(found, what) - 1
+
+    def application(self, program):
+        """The program's accessible application, once it is on the bus with its window."""
+        pid = program.process.pid
+
+        def find():
+            desktop = self.Atspi.get_desktop(0)
+            for i in range(desktop.get_child_count()):
+                app = desktop.get_child_at_index(i)
+                try:
+                    if app and app.get_process_id() == pid and app.get_child_count() > 0:
+                        return app
+                except Exception:
+                    continue
+            return None
+
+        return self.wait(find, "the program on the accessibility bus")
+
+    def descendants(self, root, role=None):
+        found = []
+
+        def walk(node):
+            for i in range(node.get_child_count()):
+                child = node.get_child_at_index(i)
+                if child is None:
+                    continue
+                if role is None or child.get_role_name() == role:
+                    found.append(child)
+                walk(child)
+
+        walk(root)
+        return found
+
+    def has_state(self, accessible, state):
+        return accessible.get_state_set().contains(state)
+
+    def text_of(self, accessible):
+        return self.Atspi.Text.get_text(accessible, 0, -1)
+
+    def labels_of(self, accessible):
+        """The accessibles that `accessible` is labelled by."""
+        labels = []
+        for relation in accessible.get_relation_set():
+            if relation.get_relation_type() == self.Atspi.RelationType.LABELLED_BY:
+                labels += [relation.get_target(i) for i in range(relation.get_n_targets())]
+        return labels
 
 
 class Tolvek:
@@ -415,19 +601,20 @@ class Tolvek:
 
     # --- Running ----------------------------------------------------------------------------
 
-    def start(self, env=None, user=None, input_method=None):
-        """Starts the program. `user` runs it under another user id (root reads every file,
-        whatever its permissions); `input_method` runs it as that input method's user, in its
-        session, with `env` added."""
-        command = [self.executable]
-        if input_method is not None:
-            user = input_method.user
-        if user is not None:
-            command = as_user(user, command)
-        base = input_method.env if input_method is not None else self.display.env
+    def start(self, env=None, user=None, session=None):
+        """Starts the program on the display, with `env` added to its environment. `user` runs
+        it under another user id (root reads every file, whatever its permissions); `session`
+        runs it in that SessionBus, as the session's user (an input method's, or this
+        process's for the accessibility bus). What it prints goes to program.log beside it."""
+        if session is not None:
+            user = session.user
+        base = session.env if session is not None else self.display.env
+        # The X server's platform, whatever Qt would have guessed from the caller's desktop.
+        env = base(QT_QPA_PLATFORM="xcb", **(env or {}))
         self.log = open(self.path("program.log"), "wb")
-        self.process = subprocess.Popen(command, cwd=self.folder, env=base(**(env or {})),
-                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(as_user(user, [self.executable]), cwd=self.folder,
+                                        env=env, stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
         return self
 
     def wait_for_main_window(self):
@@ -534,8 +721,46 @@ def parse_report(line):
             "abilities": fields[4], "new": fields[5]}
 
 
+def started(service):
+    """Starts a Display or a SessionBus; one that fails to start is stopped again, so that
+    nothing of it is left running."""
+    try:
+        return service.start()
+    except BaseException:
+        service.stop()
+        raise
+
+
+# What the running test module shares, by name: started on first use, stopped (last started
+# first) once the module's tests are done.
+_module = {}
+
+
+def module_shared(name, start):
+    if name not in _module:
+        _module[name] = start()
+        unittest.addModuleCleanup(lambda: _module.pop(name).stop())
+    return _module[name]
+
+
+def module_accessibility(display):
+    """The running test module's accessibility bus, in a session of its own, as a screen reader
+    reads it (Accessibility). One for the whole module: the accessibility library in this
+    process talks to the first bus it meets."""
+    def start():
+        session = started(SessionBus(display, accessible=True))
+        try:
+            return Accessibility(session)
+        except BaseException:
+            session.stop()
+            raise
+
+    return module_shared("accessibility", start)
+
+
 class DesktopTestCase(unittest.TestCase):
-    """Starts one display for the test class; each test gets its own folder and program."""
+    """The test module's display, shared by its test classes; each test gets its own folder and
+    programs."""
 
     display = None
 
@@ -545,10 +770,7 @@ class DesktopTestCase(unittest.TestCase):
         if missing:
             raise unittest.SkipTest("missing " + ", ".join(missing) +
                                     " (scripts/setup installs them with TOLVEK_SETUP_DESKTOP_TESTS=1)")
-        cls.display = Display()
-        # Class cleanups run even when a later step of setUpClass fails.
-        cls.addClassCleanup(cls.display.stop)
-        cls.display.start()
+        cls.display = module_shared("display", lambda: started(Display()))
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="tolvek-desktop-")

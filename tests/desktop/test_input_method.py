@@ -24,7 +24,7 @@ class InputMethodTests:
 
     def open_with_input_method(self, env):
         program = self.program()
-        program.start(input_method=self.input_method, env=env)
+        program.start(session=self.input_method.session, env=env)
         program.wait_for_main_window()
         return program
 

@@ -2,7 +2,7 @@
 or Shift+F10, its two commands chosen by their letters (選手を削除(&D), 能力を上書き保存(&U)),
 the question before a removal, and what the roster file holds at close."""
 
-import tempfile
+import os
 
 from desktop import (REPORT_TEMPLATE, TYPE_NAMES, DesktopTestCase, Tolvek, main, sjis,
                      wait_until)
@@ -54,7 +54,9 @@ class PlayerCommandsTest(DesktopTestCase):
         """Clicks upwards from the bottom of the output box, in a program of its own, until
         Ctrl+A, Ctrl+C copies the selector's text. Every program of this class opens with the
         same size and fonts, so the place holds for all of them."""
-        folder = tempfile.mkdtemp(prefix="tolvek-desktop-probe-")
+        # Inside the test's folder, so that it goes with it.
+        folder = os.path.join(self.folder, "probe")
+        os.mkdir(folder)
         probe = Tolvek(self.display, folder)
         self.programs.append(probe)
         probe.write("tolvekf.txt", "probe-output\n")

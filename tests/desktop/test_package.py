@@ -5,7 +5,7 @@ reinstalled (the upgrade path) and removed, with that user's files kept througho
 Run by scripts/package-tests, as root, with TOLVEK_PACKAGE naming the .deb. It installs and
 purges the package tolvek itself, so it refuses to run where tolvek is already installed, and
 it runs the program as the user tolvek-package-test (created when missing, removed again when
-it created it). Display, input and clipboard as in desktop.py.
+it created it). Display, input and clipboard through the harness of desktop.py.
 """
 
 import os
@@ -16,10 +16,8 @@ import shutil
 import stat
 import struct
 import subprocess
-import sys
-import unittest
 
-from desktop import DesktopTestCase, Tolvek, missing_tools, sjis
+from desktop import DesktopTestCase, Tolvek, main, sjis
 
 PACKAGE = "tolvek"
 USER = "tolvek-package-test"
@@ -390,7 +388,4 @@ class PackageTest(DesktopTestCase):
 
 
 if __name__ == "__main__":
-    missing = missing_tools()
-    if missing:
-        sys.exit("missing " + ", ".join(missing) + " (scripts/package-tests installs them)")
-    unittest.main(verbosity=2)
+    main()

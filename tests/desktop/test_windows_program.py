@@ -62,8 +62,8 @@ class WineTolvek(Tolvek):
         self.log = None
         self.reports_seen = 0
 
-    def start(self, env=None, user=None, input_method=None):
-        assert user is None and input_method is None, "not under Wine"
+    def start(self, env=None, user=None, session=None):
+        assert user is None and session is None, "not under Wine"
         self.log = open(self.path("program.log"), "wb")
         self.process = subprocess.Popen([WINE, self.executable], cwd=self.folder,
                                         env=self.wine_env(**(env or {})),

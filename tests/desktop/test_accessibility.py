@@ -1,25 +1,17 @@
-#!/usr/bin/python3
 """What a screen reader gets from the built program over AT-SPI, on a real X display.
 
-Usage: accessibility_test.py PATH_TO_TOLVEK
-
-Each test starts the program afresh (its own data files in a temporary folder) on a private
-desktop (desktop_session.py), sends real keys with xdotool and reads the accessibility bus
-exactly as a screen reader does: names, relations, states, and the events it reacts to.
+Each test starts the program afresh (its own data files in a folder of its own) in a session
+with the accessibility bus (desktop.module_accessibility), sends real keys with xdotool and
+reads the accessibility bus exactly as a screen reader does: names, relations, states, and the
+events it reacts to.
 """
 
 import os
-import sys
-import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import TYPE_NAMES, DesktopTestCase, main, module_accessibility
 
-from desktop_session import Accessibility, DesktopSession  # noqa: E402
-
-PROGRAM = None
-TYPE_NAMES = ["アベレージヒッター", "スラッガー", "スピードスター", "守備職人", "投手"]
 # One stored player of the pitcher type (type code 5).
-PITCHER_ROSTER = b"pitcher=5 1 2 3 4\r\n"
+PITCHER_ROSTER = "pitcher=5 1 2 3 4\n"
 # Tab stops from the type group to the selector: the seven number boxes, the calculate button,
 # the name box.
 TABS_FROM_TYPES_TO_SELECTOR = 10
@@ -34,47 +26,24 @@ def spoken_name(at, accessible):
     return accessible.get_name()
 
 
-# One desktop for the whole run: the accessibility library talks to the first bus it meets.
-SESSION = None
-AT = None
-
-
-def setUpModule():
-    global SESSION, AT
-    SESSION = DesktopSession(PROGRAM).__enter__()
-    try:
-        AT = Accessibility(SESSION)
-    except BaseException:
-        # unittest runs no tearDownModule after a failed setUpModule: the display, the buses
-        # and the window manager stop here instead.
-        SESSION.__exit__(None, None, None)
-        raise
-
-
-def tearDownModule():
-    SESSION.__exit__(None, None, None)
-
-
-class AccessibilityTest(unittest.TestCase):
+class AccessibilityTest(DesktopTestCase):
     listening_to_keys = False
 
     @classmethod
     def setUpClass(cls):
-        cls.session = SESSION
-        cls.at = AT
+        super().setUpClass()
+        cls.at = module_accessibility(cls.display)
 
     def start(self, roster=None):
-        self.session.data_files = {"tolvek.txt": roster} if roster else {}
+        """The program with the built-in template, and the roster when given."""
+        self.tolvek = self.program(roster=roster, template=None)
         self.at.events.clear()  # nothing of an earlier run of the program counts
-        self.session.start_program()
-        self.app = self.at.application()
-        self.session.activate()
+        self.tolvek.start(session=self.at.session)
+        self.app = self.at.application(self.tolvek)
+        self.tolvek.wait_for_main_window()
         # The window has the focus once its first control reports it.
         self.at.wait_for_event("the first focus", type="focus:")
         self.at.events.clear()
-
-    def tearDown(self):
-        self.session.stop_program()
 
     def controls(self, role):
         return self.at.descendants(self.app, role)
@@ -96,9 +65,9 @@ class AccessibilityTest(unittest.TestCase):
 
     def recall_pitcher(self):
         """From the type group, Tab to the selector and type the stored player's name."""
-        self.session.key(*["Tab"] * TABS_FROM_TYPES_TO_SELECTOR)
+        self.display.key(*["Tab"] * TABS_FROM_TYPES_TO_SELECTOR)
         self.at.wait(lambda: self.focused([self.selector()]), "the focus on the selector")
-        self.session.xdotool("type", "--delay", "20", "pitcher")
+        self.display.type("pitcher", delay_ms=20)
         pitcher = self.type_buttons()[4]
         self.at.wait(lambda: self.at.has_state(pitcher, self.at.Atspi.StateType.CHECKED),
                      "the recall to check the pitcher type")
@@ -143,10 +112,10 @@ class AccessibilityTest(unittest.TestCase):
     def test_tab_into_the_types_after_a_recall_lands_on_the_checked_button(self):
         self.start(PITCHER_ROSTER)
         buttons = self.type_buttons()
-        self.session.key("alt+2")  # スラ takes the check and the focus
+        self.display.key("alt+2")  # スラ takes the check and the focus
         self.at.wait(lambda: self.focused(buttons) == buttons[1], "the focus on the second type")
         self.recall_pitcher()
-        self.session.key("Tab", "Tab")  # to the output box, then round to the type group
+        self.display.key("Tab", "Tab")  # to the output box, then round to the type group
         landed = self.at.wait(lambda: self.focused(buttons), "the focus in the type group")
         self.assertEqual(landed.get_name(), buttons[4].get_name())
         self.assertTrue(self.at.has_state(landed, self.at.Atspi.StateType.CHECKED))
@@ -161,11 +130,11 @@ class AccessibilityTest(unittest.TestCase):
         self.assertEqual(self.at.text_of(text), "pitcher", "the text a screen reader reads")
 
     def check_focus_after_menu_command(self, key, last_change):
-        self.session.key("Tab")  # from the type group to the first count
+        self.display.key("Tab")  # from the type group to the first count
         box = self.number_boxes()[0]
         self.at.wait(lambda: self.focused([box]), "the focus on the first count")
         self.at.events.clear()
-        self.session.key(key)
+        self.display.key(key)
         # The command's last visible change: every event sent before it has arrived by then.
         self.at.wait_for_event("the command to run", type="object:text-changed:insert",
                                **last_change)
@@ -184,11 +153,11 @@ class AccessibilityTest(unittest.TestCase):
 
     def test_a_new_report_is_notified_without_moving_the_focus(self):
         self.start()
-        self.session.key("Tab", "1", "2")  # 12 in the first count
+        self.display.key("Tab", "1", "2")  # 12 in the first count
         box = self.number_boxes()[0]
         self.at.wait(lambda: self.at.text_of(box) == "12", "the typed count")
         self.at.events.clear()
-        self.session.key("alt+r")
+        self.display.key("alt+r")
         index = self.at.wait_for_event("the notification", type="object:state-changed:showing",
                                        role="notification", detail1=1)
         said = self.at.events[index]["name"]
@@ -200,18 +169,18 @@ class AccessibilityTest(unittest.TestCase):
                         "the focus stays in the box")
         # A second report is notified again.
         self.at.events.clear()
-        self.session.key("alt+r")
+        self.display.key("alt+r")
         self.at.wait_for_event("the second notification", type="object:state-changed:showing",
                                role="notification", detail1=1)
 
 
     def test_alt_alone_still_gives_the_keyboard_to_the_menu_bar(self):
         self.start()
-        self.session.key("alt")
+        self.display.key("alt")
         self.at.wait_for_event("a menu item to take the keyboard", type="focus:",
                                role="menu item")
         box = self.number_boxes()[0]
-        self.session.key("Escape", "Tab")
+        self.display.key("Escape", "Tab")
         self.at.wait(lambda: self.focused([box]), "Escape and Tab to reach the first count")
 
     # --- context menus, the template editor and the announcements ---------------------------
@@ -226,14 +195,14 @@ class AccessibilityTest(unittest.TestCase):
         self.recall_pitcher()
         for opening in (1, 2, 3):
             self.at.events.clear()
-            self.session.key("shift+F10")
+            self.display.key("shift+F10")
             # Opened from the keyboard, the menu stands on its first item and says so.
             self.at.wait_for_event(f"the first item spoken on opening {opening}", type="focus:",
                                    role="menu item", name="選手を削除(D)")
-            self.session.key("Down")
+            self.display.key("Down")
             self.at.wait_for_event(f"the next item spoken on opening {opening}", type="focus:",
                                    role="menu item", name="能力を上書き保存(U)")
-            self.session.key("Escape")
+            self.display.key("Escape")
             self.at.wait(self.no_menu_shown, f"the menu to close after opening {opening}")
 
     def no_menu_shown(self):
@@ -242,7 +211,7 @@ class AccessibilityTest(unittest.TestCase):
 
     def test_enter_in_the_placeholder_list_inserts_and_the_editor_stays_open(self):
         self.start()
-        template = os.path.join(self.session.program_folder, "tolvekf.txt")
+        template = self.tolvek.template
 
         def template_bytes():
             if not os.path.exists(template):
@@ -251,13 +220,13 @@ class AccessibilityTest(unittest.TestCase):
                 return f.read()
 
         before = template_bytes()
-        self.session.key("shift+Tab")  # round to the output box
+        self.display.key("shift+Tab")  # round to the output box
         self.at.wait_for_event("the focus on the output box", type="focus:", name="計算結果")
-        self.session.key("shift+F10", "t")
+        self.display.key("shift+F10", "t")
         self.at.wait_for_event("the editor's text to take the focus", type="focus:",
                                name="テンプレート")
         self.at.events.clear()
-        self.session.key("Tab", "Down", "Down", "Return")
+        self.display.key("Tab", "Down", "Down", "Return")
         # The insertion is spoken: it arrives in the text, which has the focus by then.
         index = self.at.wait_for_event("the placeholder inserted", type="object:text-changed:insert",
                                        name="テンプレート")
@@ -270,7 +239,7 @@ class AccessibilityTest(unittest.TestCase):
         self.assertTrue(dialogs and self.at.has_state(dialogs[0], self.at.Atspi.StateType.SHOWING),
                         "the editor is still open")
         self.assertEqual(template_bytes(), before, "nothing written")
-        self.session.key("Escape")
+        self.display.key("Escape")
         self.at.wait_for_event("the focus back in the output box", type="focus:", name="計算結果")
 
     def test_recall_overwrite_delete_and_clear_are_announced(self):
@@ -278,28 +247,28 @@ class AccessibilityTest(unittest.TestCase):
         self.recall_pitcher()
         self.notification("the recall announced",
                           "「pitcher」を呼び出しました。投手、ミート 1、パワー 2、走力 3、守備力 4")
-        self.session.key("shift+F10", "u")
+        self.display.key("shift+F10", "u")
         self.notification("the overwrite announced", "「pitcher」の能力を上書き保存しました。")
         if not self.listening_to_keys:
             # While a listener takes every key first, the question (a message box opened from
             # the menu) has not answered its keys here; that is left to its own test.
-            self.session.key("shift+F10", "d")
+            self.display.key("shift+F10", "d")
             self.at.wait_for_event("the question", type="focus:", role="push button")
-            self.session.key("alt+y")
+            self.display.key("alt+y")
             self.notification("the deletion announced", "「pitcher」を名簿から削除しました。")
-        self.session.key("alt+c")
+        self.display.key("alt+c")
         self.notification("the clear announced", "クリアしました。")
 
     def test_a_report_in_the_focused_output_box_is_spoken_once(self):
         self.start()
-        self.session.key("shift+Tab")  # round to the output box
+        self.display.key("shift+Tab")  # round to the output box
         self.at.wait_for_event("the focus on the output box", type="focus:", name="計算結果")
         self.at.events.clear()
-        self.session.key("alt+r")
+        self.display.key("alt+r")
         self.at.wait_for_event("the report inserted", type="object:text-changed:insert",
                                name="計算結果")
         # Events arrive in order: once Clear's notification is here, a report's would be too.
-        self.session.key("alt+c")
+        self.display.key("alt+c")
         self.notification("the clear announced", "クリアしました。")
         said = [e["name"] for e in self.at.events
                 if e["type"] == "object:state-changed:showing" and e["role"] == "notification"
@@ -323,18 +292,18 @@ class KeyListeningTest(AccessibilityTest):
 
     def test_keys_after_a_menu_command_go_where_the_focus_is(self):
         self.start()
-        self.session.key("Tab")
+        self.display.key("Tab")
         box = self.number_boxes()[0]
         self.at.wait(lambda: self.focused([box]), "the focus on the first count")
         # After Tab the box's 0 is selected, so 5 replaces it; Clear leaves the caret after 0.
         steps = (("alt+r", {"name": "計算結果"}, "5"), ("alt+c", {"data": "選手選択"}, "05"))
         for command, last_change, expected in steps:
             self.at.events.clear()
-            self.session.key(command)
+            self.display.key(command)
             self.at.wait_for_event(f"{command} to run", type="object:text-changed:insert",
                                    **last_change)
             before = self.at.text_of(box)
-            self.session.key("5")
+            self.display.key("5")
             # The 5 goes either into the box or into the menu bar, which then has the focus.
             menu_bar = self.controls("menu bar")[0]
             self.at.wait(lambda: self.at.text_of(box) != before
@@ -349,10 +318,10 @@ class KeyListeningTest(AccessibilityTest):
     def test_a_type_chosen_with_alt_leaves_the_keyboard_in_the_window(self):
         self.start()
         buttons = self.type_buttons()
-        self.session.key("alt+3")
+        self.display.key("alt+3")
         self.at.wait(lambda: self.at.has_state(buttons[2], self.at.Atspi.StateType.CHECKED),
                      "Alt+3 to check the third type")
-        self.session.key("Tab")
+        self.display.key("Tab")
         box = self.number_boxes()[0]
         menu_bar = self.controls("menu bar")[0]
         self.at.wait(lambda: self.focused([box, menu_bar]), "the focus on the box or the menu")
@@ -360,7 +329,4 @@ class KeyListeningTest(AccessibilityTest):
                         "not into the menu bar")
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    PROGRAM = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    main()

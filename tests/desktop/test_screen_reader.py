@@ -1,47 +1,37 @@
-#!/usr/bin/python3
-"""What a real screen reader speaks for the built program: Orca on a private desktop.
+"""What a real screen reader speaks for the built program: Orca on the test's display.
 
-Usage: screen_reader_test.py PATH_TO_TOLVEK
-
-Orca runs in the session of DesktopSession with its debug output going to a terminal that the
-test reads; every phrase it hands to speech appears there as a "SPEECH OUTPUT" line, whether or
-not a synthesizer is installed. (Orca writes its debug file through a buffer that a plain file
-keeps until it ends; on a terminal each line arrives at once.) Keys are real (xdotool), so Orca
-hears them as a user's.
+Each test runs Orca in a session of its own with the accessibility bus (desktop.SessionBus),
+with its debug output going to a terminal that the test reads; every phrase it hands to speech
+appears there as a "SPEECH OUTPUT" line, whether or not a synthesizer is installed. (Orca
+writes its debug file through a buffer that a plain file keeps until it ends; on a terminal
+each line arrives at once.) Keys are real (xdotool), so Orca hears them as a user's.
 """
 
 import os
 import re
-import subprocess
-import sys
 import threading
-import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import DesktopTestCase, SessionBus, main, started, wait_until
 
-from desktop import wait_until  # noqa: E402
-from desktop_session import EVENT_TIMEOUT, START_TIMEOUT, DesktopSession  # noqa: E402
-
-PROGRAM = None
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{")
 # The screen reader's first words once it listens.
 ORCA_READY = "Screen reader on."
 
 
-class ScreenReaderTest(unittest.TestCase):
+class ScreenReaderTest(DesktopTestCase):
     def setUp(self):
-        self.session = DesktopSession(PROGRAM).__enter__()
-        self.addCleanup(self.session.__exit__, None, None, None)
+        super().setUp()
+        self.session = started(SessionBus(self.display, accessible=True))
+        self.addCleanup(self.session.stop)
         self.output = bytearray()
         terminal, orca_side = os.openpty()
-        self.session._spawn(["orca", "--replace", "--debug-file", os.ttyname(orca_side)],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.session.popen(["orca", "--replace", "--debug-file", os.ttyname(orca_side)])
         # Kept open here too: a terminal whose every other side is closed reads as an error,
         # and Orca opens its side only once it has started.
         self.addCleanup(os.close, orca_side)
         # Orca stops when the terminal is full: the output is read as it comes.
         threading.Thread(target=self._read, args=(terminal,), daemon=True).start()
-        self.wait_for_speech(ORCA_READY, timeout=START_TIMEOUT)
+        self.wait_for_speech(ORCA_READY)
 
     def _read(self, terminal):
         while True:
@@ -59,7 +49,7 @@ class ScreenReaderTest(unittest.TestCase):
         text = bytes(self.output).decode("utf-8", errors="replace")
         return [m.group(1) for m in SPOKEN.finditer(text)]
 
-    def wait_for_speech(self, phrase, after=0, timeout=EVENT_TIMEOUT):
+    def wait_for_speech(self, phrase, after=0):
         """Waits until `phrase` is spoken after the first `after` phrases; returns its index."""
         def found():
             phrases = self.spoken()
@@ -69,47 +59,45 @@ class ScreenReaderTest(unittest.TestCase):
             return None
 
         try:
-            return wait_until(found, f"Orca to say {phrase!r}", timeout) - 1
+            return wait_until(found, f"Orca to say {phrase!r}") - 1
         except AssertionError as error:
             raise AssertionError(f"{error}; it said {self.spoken()[after:]}") from None
 
     def phrase_after(self, index):
         """The phrase spoken right after the one at `index`, once it is spoken."""
-        return wait_until(lambda: self.spoken()[index + 1:index + 2], "Orca to say more",
-                          EVENT_TIMEOUT)[0]
+        return wait_until(lambda: self.spoken()[index + 1:index + 2], "Orca to say more")[0]
 
-    def start_at_first_count(self):
-        self.session.start_program()
-        self.session.activate()
+    def start_at_first_count(self, roster=None):
+        """The program with the built-in template, and the roster when given, at its first
+        count."""
+        program = self.program(roster=roster, template=None)
+        program.start(session=self.session)
+        program.wait_for_main_window()
         # The window opens on the type group; the first count is the next stop.
         self.wait_for_speech("アベレージヒッター.")
-        self.session.key("Tab")
+        self.display.key("Tab")
         return self.wait_for_speech("打、打撃の回数 text.")
 
     def test_a_number_box_is_spoken_with_its_whole_value(self):
         at = self.start_at_first_count()
         self.assertEqual(self.phrase_after(at), "0 selected.", "a zero is spoken")
-        self.session.xdotool("type", "40")
-        self.session.key("Tab")
+        self.display.type("40", delay_ms=12)
+        self.display.key("Tab")
         moved = self.wait_for_speech("走、走塁の回数 text.", after=at + 1)
-        self.session.key("shift+Tab")
+        self.display.key("shift+Tab")
         back = self.wait_for_speech("打、打撃の回数 text.", after=moved + 1)
         self.assertEqual(self.phrase_after(back), "40 selected.", "both digits are spoken")
 
     def test_a_recall_is_spoken_with_the_player_it_recalled(self):
-        self.session.data_files = {"tolvek.txt": b"pitcher=5 1 2 3 4\r\n"}
-        at = self.start_at_first_count()
+        at = self.start_at_first_count(roster="pitcher=5 1 2 3 4\n")
         # From the first count to the selector: six more boxes, 計算, the name box.
-        self.session.key(*["Tab"] * 9)
+        self.display.key(*["Tab"] * 9)
         here = self.wait_for_speech("選手選択 editable combo box.", after=at)
-        self.session.xdotool("type", "--delay", "20", "pitcher")
+        self.display.type("pitcher", delay_ms=20)
         self.wait_for_speech(
             "notification 「pitcher」を呼び出しました。投手、ミート 1、パワー 2、走力 3、守備力 4.",
             after=here)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    PROGRAM = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    main()
