@@ -7,6 +7,8 @@
 #include <qpa/qplatformintegration.h>
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -24,8 +26,11 @@
 
 #include "app/accessibility.h"
 #include "app/controls.h"
+#include "app/planner_dialog.h"
+#include "app/player_list_window.h"
 #include "app/template_dialog.h"
 #include "form_fixture.h"
+#include "modal_dialog.h"
 
 namespace tolvek::testing {
 namespace {
@@ -625,29 +630,55 @@ TEST_F(ContextMenuSpeechTest, QtsOwnItemsAreJapaneseAndEachLetterRunsOneItem) {
 
 // A screen reader reads a box's text by runs of attributes; an empty run at an offset makes it
 // stop there (Orca spoke "4" for 40 and nothing for 0).
+void ExpectTextInOneRun(QLineEdit* box) {
+    for (const QString& value : {QStringLiteral("0"), QStringLiteral("40"),
+                                 QStringLiteral("-123"), QStringLiteral("佐藤 一郎")}) {
+        SCOPED_TRACE(box->objectName().toStdString() + " " + value.toStdString());
+        box->setText(value);
+        QAccessibleTextInterface* text = Accessible(box)->textInterface();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->characterCount(), value.size());
+        EXPECT_EQ(text->text(0, text->characterCount()), value);
+        EXPECT_EQ(Text(box, QAccessible::Value), value);
+        for (int offset = 0; offset < value.size(); ++offset) {
+            int start = -1;
+            int end = -1;
+            text->attributes(offset, &start, &end);
+            EXPECT_EQ(start, 0) << "at " << offset;
+            EXPECT_EQ(end, value.size()) << "at " << offset;
+        }
+    }
+}
+
 TEST_F(AccessibilityTest, EachBoxsTextIsOneRunFromItsFirstCharacterToItsLast) {
     Open();
     std::vector<QLineEdit*> boxes = NumberBoxes();
     boxes.push_back(form_->Edit8);
+    boxes.push_back(form_->ComboBox1->lineEdit());
     for (QLineEdit* box : boxes) {
-        for (const QString& value : {QStringLiteral("0"), QStringLiteral("40"),
-                                     QStringLiteral("-123"), QStringLiteral("佐藤 一郎")}) {
-            SCOPED_TRACE(box->objectName().toStdString() + " " + value.toStdString());
-            box->setText(value);
-            QAccessibleTextInterface* text = Accessible(box)->textInterface();
-            ASSERT_NE(text, nullptr);
-            EXPECT_EQ(text->characterCount(), value.size());
-            EXPECT_EQ(text->text(0, text->characterCount()), value);
-            EXPECT_EQ(Text(box, QAccessible::Value), value);
-            for (int offset = 0; offset < value.size(); ++offset) {
-                int start = -1;
-                int end = -1;
-                text->attributes(offset, &start, &end);
-                EXPECT_EQ(start, 0) << "at " << offset;
-                EXPECT_EQ(end, value.size()) << "at " << offset;
-            }
-        }
+        ExpectTextInOneRun(box);
     }
+}
+
+// The other windows' boxes, and the boxes of Qt's own file dialog, read as the window's do.
+TEST_F(AccessibilityTest, EveryLineEditOfEveryWindowReadsAsOneRun) {
+    Open();
+    form_->ListL1->trigger();
+    ExpectTextInOneRun(form_->PlayerList()->Filter);
+    WhileModalDialogOpen<PlannerDialog>([this] { form_->GoalG1->trigger(); },
+                                        [](PlannerDialog& planner) {
+                                            const auto boxes = planner.findChildren<QLineEdit*>();
+                                            ASSERT_GE(boxes.size(), 11);
+                                            for (QLineEdit* box : boxes) {
+                                                ExpectTextInOneRun(box);
+                                            }
+                                            planner.reject();
+                                        });
+    QFileDialog files(form_.get());
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    auto* name = files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    ExpectTextInOneRun(name);
 }
 
 TEST_F(AccessibilityTest, TheBoxesTextInterfaceFollowsTheBoxAndEditsLikeTyping) {

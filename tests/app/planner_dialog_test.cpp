@@ -115,6 +115,30 @@ TEST_F(PlannerDialogTest, TheAnswerGoesIntoTheCountsAndCalculateReachesTheTarget
     EXPECT_EQ(lines.value(3), QStringLiteral("ミ 60, パ 74, 走 50, 守 54"));
 }
 
+// Digits pasted or typed with an input method on arrive full-width; every box of the planner
+// reads them as the window's number boxes do, and shows its number as they do.
+TEST_F(PlannerDialogTest, FullWidthDigitsReadAsTheWindowsBoxesReadThem) {
+    Open();
+    form_->RadioGroup1->SetItemIndex(1);  // スラ
+    Type(form_->Edit4, QStringLiteral("０"));
+    EXPECT_EQ(form_->Edit4->text(), QStringLiteral("0"));
+    FromMenu([](PlannerDialog& d) {
+        const QString targets[] = {QStringLiteral("６０"), QStringLiteral("７０"),
+                                   QStringLiteral("５０"), QStringLiteral("４０")};
+        for (std::size_t i = 0; i < std::size(targets); ++i) {
+            d.Targets[i]->clear();
+            d.Targets[i]->insert(targets[i]);  // as a paste does
+            EXPECT_EQ(d.Targets[i]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+            EXPECT_FALSE(d.Targets[i]->testAttribute(Qt::WA_InputMethodEnabled));
+        }
+        EXPECT_EQ(d.Targets[1]->text(), QStringLiteral("70"));
+        EXPECT_EQ(d.Result->text(),
+                  QStringLiteral("打 9, 走 2, 守 3 (合計 14)\n新しい能力: ミ 60 (目標+0), "
+                                 "パ 74 (目標+4), 走 50 (目標+0), 守 54 (目標+14)"));
+        d.reject();
+    });
+}
+
 TEST_F(PlannerDialogTest, TheAnswerFollowsTheTypeAndTheWindowTakesTheType) {
     Open();
     FromMenu([](PlannerDialog& d) {
