@@ -140,6 +140,14 @@ public:
 
 }  // namespace
 
+CleanNumber CleanBox(QLineEdit* box) {
+    CleanNumber number = Clean(TextOf(box));
+    if (number.boxText) {
+        SetText(box, *number.boxText);
+    }
+    return number;
+}
+
 TNumberBox::TNumberBox(QWidget* parent) : QLineEdit(parent) {
     InstallAccessibleInterfaces();
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);

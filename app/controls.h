@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/calculation.h"
+
 class QButtonGroup;
 
 namespace tolvek {
@@ -69,6 +71,10 @@ class TNumberBox : public QLineEdit {
 public:
     explicit TNumberBox(QWidget* parent);
 };
+
+// Cleans a number box as the calculation does before it uses the box or stores a player: text
+// that does not read, or reads negative, becomes "0" in the box; anything else stays as typed.
+CleanNumber CleanBox(QLineEdit* box);
 
 // Item data role under which list models may give an entry's original CP932 bytes, so that an
 // entry picked from a list is looked up by exactly the bytes it came from.

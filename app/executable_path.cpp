@@ -1,5 +1,7 @@
 #include "app/executable_path.h"
 
+#include "app/path_text.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -86,16 +88,12 @@ ExecutablePath ThisExecutable() {
     if (path.isEmpty()) {
         return {std::nullopt, "QCoreApplication::applicationFilePath()"};
     }
-    return {QFile::encodeName(path).toStdString(), {}};
+    return {PathBytes(path), {}};
 }
 #endif
 
 ExecutablePath ExecutableAt(const QString& path) {
-#ifdef _WIN32
-    return {path.toStdString(), {}};
-#else
-    return {QFile::encodeName(path).toStdString(), {}};
-#endif
+    return {PathBytes(path), {}};
 }
 
 }  // namespace tolvek

@@ -59,15 +59,6 @@ std::string NameIn(const QLineEdit* box) {
     return BlankControlCharacters(TextOf(box));
 }
 
-// Cleans a box for the calculation; a box whose text did not read, or read negative, is reset.
-CleanNumber CleanBox(QLineEdit* box) {
-    CleanNumber number = Clean(TextOf(box));
-    if (number.boxText) {
-        SetText(box, *number.boxText);
-    }
-    return number;
-}
-
 }  // namespace
 
 TForm1::TForm1(const QString& executablePath, QWidget* parent)

@@ -18,6 +18,7 @@
 #include "app/controls.h"
 #include "app/error_report.h"
 #include "app/form1.h"
+#include "app/path_text.h"
 #include "app/planner_dialog.h"
 #include "app/player_list_window.h"
 #include "app/template_dialog.h"
@@ -152,7 +153,7 @@ void TForm1::DataFolderD1Click() {
         ShowErrorReport(this, QString::fromUtf8(Files().refusal->Report()));
         return;
     }
-    const QString folder = QString::fromUtf8(Files().folder);
+    const QString folder = PathText(Files().folder);
     if (!QFileInfo(folder).isDir()) {
         ShowNotice(
             this,

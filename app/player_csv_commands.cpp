@@ -11,6 +11,7 @@
 #include "app/cp932.h"
 #include "app/error_report.h"
 #include "app/name_problem_text.h"
+#include "app/path_text.h"
 #include "app/player_list_window.h"
 #include "app/player_commands.h"
 #include "app/player_csv_questions.h"
@@ -37,15 +38,6 @@ PlayerTypeNames TypeNames() {
         names[static_cast<std::size_t>(i)] = PlayerTypeAt(i).reportName;
     }
     return names;
-}
-
-// A path as the file functions take it: the system's bytes (UTF-8 on Windows).
-std::string FilePath(const QString& path) {
-#ifdef _WIN32
-    return path.toStdString();
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
 }
 
 const char* const kColumnNames[] = {"名前", "タイプ", "ミ", "パ", "走", "守"};
@@ -185,12 +177,12 @@ bool PlayerListWindow::WriteCsv(const QString& path, CsvEncoding encoding) {
     }
     // The file dialog's own question about overwriting cannot tell the roster (or the program)
     // from any other file.
-    if (const std::optional<FileError> refusal = commands_.OwnFileRefusalFor(FilePath(path))) {
+    if (const std::optional<FileError> refusal = commands_.OwnFileRefusalFor(PathBytes(path))) {
         ShowErrorReport(this, QString::fromUtf8(refusal->Report()));
         return false;
     }
     try {
-        ReplaceFileBytes(FilePath(path), PlayersCsv(lines, TypeNames(), encoding));
+        ReplaceFileBytes(PathBytes(path), PlayersCsv(lines, TypeNames(), encoding));
         return true;
     } catch (const FileError& error) {
         ShowErrorReport(this, QString::fromUtf8(error.Report()));
@@ -213,7 +205,7 @@ void PlayerListWindow::ImportCsv() {
 void PlayerListWindow::ReadCsv(const QString& path) {
     std::string bytes;
     try {
-        bytes = ReadFileBytes(FilePath(path));
+        bytes = ReadFileBytes(PathBytes(path));
     } catch (const FileError& error) {
         ShowErrorReport(this, QString::fromUtf8(error.Report()));
         return;

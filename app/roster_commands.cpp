@@ -26,14 +26,6 @@
 namespace tolvek {
 namespace {
 
-// Cleans an ability box as the calculation does before a player is stored: text that does not
-// read, or reads negative, becomes "0"; anything else stays as typed.
-void CleanAbilityBox(QLineEdit* box) {
-    if (const CleanNumber number = Clean(TextOf(box)); number.boxText) {
-        SetText(box, *number.boxText);
-    }
-}
-
 bool ConfirmDeletion(QWidget* parent, const QString& question) {
     // Removing cannot be undone: Enter and Escape keep the player.
     return AskBeforeLoss(parent, QMessageBox::Question, question, QStringLiteral("はい(&Y)"),
@@ -151,7 +143,7 @@ void TForm1::OverwriteLine(std::size_t line, const std::string& name) {
     // Written as a calculation stores a new player: the ability boxes cleaned first, so that an
     // empty box or one holding a blank cannot shift the fields of the line.
     for (QLineEdit* box : {Edit4, Edit5, Edit6, Edit7}) {
-        CleanAbilityBox(box);
+        CleanBox(box);
     }
     session_->Replace(line, PlayerLine(name, RadioGroup1->ItemIndex(), TextOf(Edit4),
                                        TextOf(Edit5), TextOf(Edit6), TextOf(Edit7)));
