@@ -420,6 +420,24 @@ class SetupTest(DesktopTestCase):
         self.assertFalse(os.path.exists(self.shortcut))
         self.assertIsNone(self.uninstall_entry())
 
+    def test_an_uninstall_that_cannot_remove_a_file_keeps_what_lets_it_run_again(self):
+        self.assertEqual(self.install(), 0)
+        stuck = os.path.join(self.installed, "platforms", "qwindows.dll")
+        # An immutable file stands for one another program holds: no one may remove it.
+        if subprocess.run(["chattr", "+i", stuck], capture_output=True).returncode != 0:
+            self.skipTest("this file system has no immutable files")
+        try:
+            folder = self.short_path(self.PROGRAM_FILES)
+            uninstalled = self.wine(folder + "\\uninstall.exe", "/S", "_?=" + folder)
+            self.assertEqual(uninstalled.returncode, 2)
+            self.assertTrue(os.path.isfile(os.path.join(self.installed, "uninstall.exe")))
+            self.assertTrue(os.path.isfile(self.shortcut), "the Start-menu entry")
+            self.assertEqual(self.installed_version(), self.version)
+        finally:
+            subprocess.run(["chattr", "-i", stuck], check=True)
+        self.uninstall(self.installed)
+        self.assertIsNone(self.uninstall_entry())
+
     def test_the_finish_page_starts_nothing(self):
         # Started from the elevated setup, the program would run as the administrator.
         setup = subprocess.Popen([WINE, self.setup], env=wine_env(self.display))
