@@ -2,6 +2,8 @@
 
 #include "app/about_dialog.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QtGlobal>
 
@@ -24,6 +26,22 @@ QString DataSection(const DataFilePaths* files) {
              NameIn(files->settings));
 }
 
+// The Windows program carries Qt's DLLs and the compiler's runtime beside itself, with their
+// licence texts (scripts/build-windows puts them in "licenses"); elsewhere the system's packages
+// bring the libraries and their licences.
+QString ShippedLibrariesSection() {
+#ifdef _WIN32
+    return QStringLiteral(
+               "  MinGW-w64 のランタイム (libstdc++, libgcc): GPL-3.0-or-later WITH "
+               "GCC-exception-3.1 / winpthreads: MIT\n"
+               "  使用許諾の全文と Qt のソースの入手先: %1\n")
+        .arg(QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
+                                      QStringLiteral("/licenses")));
+#else
+    return {};
+#endif
+}
+
 // The program's licence as its package declares it (LicenseRef-proprietary), and the LGPL
 // notice that Qt's licence asks of a program linking Qt's libraries.
 QString LicenceSection() {
@@ -36,7 +54,8 @@ QString LicenceSection() {
                "  Copyright The Qt Company Ltd. and other contributors.\n"
                "  Tolvek は Qt のライブラリを共有ライブラリとして使っています。\n"
                "  詳しくは「Qt について」をご覧ください。\n")
-        .arg(QString::fromLatin1(qVersion()));
+        .arg(QString::fromLatin1(qVersion())) +
+           ShippedLibrariesSection();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # The Windows program's resources (app/tolvek.rc.in): its manifest, icon and version. The
 # program and the test that reads them back (tests/windows) compile the same file.
 
-# Who the version resource names as the program's maker and owner.
+# Who the version resource and the setup name as the program's maker and owner: a placeholder
+# until the owners choose their own (README, "Placeholders").
 set(TOLVEK_PUBLISHER "Tolvek developers")
 set(TOLVEK_COPYRIGHT "Copyright (C) 2026 Tolvek developers")
 

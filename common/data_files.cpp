@@ -253,8 +253,9 @@ DataFilePaths DataFilePaths::For(std::string_view executable, const DataFolderFa
                                  PathStyle style) {
     // Under /usr or /opt only root can have left a data file (see the header).
     const bool systemInstalled = style == PathStyle::Posix && facts.folderInPrograms;
-    const bool portable = !systemInstalled && (facts.folderHoldsDataFile ||
-                                               (facts.folderWritable && !facts.folderInPrograms));
+    const bool installedPlace = facts.folderInPrograms || facts.folderMarkedInstalled;
+    const bool portable = !systemInstalled &&
+                          (facts.folderHoldsDataFile || (facts.folderWritable && !installedPlace));
     const std::optional<std::string> folder =
         portable ? std::nullopt : UserDataFolder(facts, style);
     if (!folder) {
@@ -283,6 +284,8 @@ DataFilePaths DataFilePaths::Find(std::string_view executable) {
                                 RegularFileExists(beside.templ);
     facts.folderWritable = MayCreateFilesIn(beside.folder);
     facts.folderInPrograms = IsInProgramsFolder(beside.folder);
+    facts.folderMarkedInstalled =
+        RegularFileExists(Join(beside.folder, kInstalledMarker, PathStyle::Native));
     facts.xdgDataHome = Environment("XDG_DATA_HOME");
     facts.home = Environment("HOME");
     facts.appData = Environment("APPDATA");

@@ -30,6 +30,11 @@ enum class PathStyle {
 std::string ChangeFileExt(std::string_view path, std::string_view extension,
                           PathStyle style = PathStyle::Native);
 
+// The file the Windows setup writes beside the program it installs, wherever it installs it: a
+// copy whose folder holds it is an installed one even where users may write (C:\Tolvek), so
+// that its users keep their data apart and none of them writes beside the program.
+inline constexpr std::string_view kInstalledMarker = "installed-by-setup.txt";
+
 // What decides where the data files live, as the system tells it.
 struct DataFolderFacts {
     bool folderHoldsDataFile = false;  // the executable's folder holds one of the three files
@@ -38,6 +43,8 @@ struct DataFolderFacts {
     // /usr and /opt on other systems): a copy there is installed even when this user may write
     // there (an administrator's program, root, or Wine, which does not keep users out of it).
     bool folderInPrograms = false;
+    // The executable's folder holds kInstalledMarker: installed, as in the programs folder.
+    bool folderMarkedInstalled = false;
     // The environment; none when the variable is not set.
     std::optional<std::string> xdgDataHome;  // XDG_DATA_HOME
     std::optional<std::string> home;         // HOME
@@ -59,7 +66,8 @@ struct DataFilePaths {
     // The files beside the executable.
     static DataFilePaths Beside(std::string_view executable, PathStyle style = PathStyle::Native);
     // The files beside the executable when its folder already holds one of them, or the user may
-    // create files there and it is not in the programs folder (a portable copy); otherwise in
+    // create files there and it is neither in the programs folder nor marked installed by the
+    // setup (a portable copy); otherwise in
     // the user's data folder:
     // $XDG_DATA_HOME/tolvek (an absolute XDG_DATA_HOME only, as the XDG base-directory rules
     // say), else $HOME/.local/share/tolvek; %APPDATA%\Tolvek on Windows. Beside the executable

@@ -417,10 +417,32 @@ bool MayCreateFilesIn(const std::string& folder) {
     return true;
 }
 
+namespace {
+
+// The path with each short (8.3) name replaced by its long one, as the system finds them: a
+// program started as C:\PROGRA~1\Tolvek\tolvek.exe is in C:\Program Files. The path as given
+// when the system cannot tell (a folder that does not exist).
+std::wstring LongForm(const std::wstring& path) {
+    const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0) {
+        return path;
+    }
+    std::wstring longer(size, L'\0');
+    const DWORD length = GetLongPathNameW(path.c_str(), longer.data(), size);
+    if (length == 0 || length >= size) {
+        return path;
+    }
+    longer.resize(length);
+    return longer;
+}
+
+}  // namespace
+
 bool IsInProgramsFolder(const std::string& folder) {
-    // Compared by their absolute, normalised forms, without regard to case, as Windows names.
+    // Compared by their absolute, normalised long forms, without regard to case, as Windows
+    // names them.
     const auto comparable = [](const fs::path& path) {
-        std::wstring text = fs::absolute(path).lexically_normal().wstring();
+        std::wstring text = LongForm(fs::absolute(path).lexically_normal().wstring());
         CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
         while (text.size() > 3 && (text.back() == L'\\' || text.back() == L'/')) {
             text.pop_back();

@@ -131,11 +131,12 @@ TEST_P(DataFolderTest, PortableBesideTheExecutableOtherwiseInTheUsersDataFolder)
 
 DataFolderFacts Facts(bool holdsFile, bool writable, std::optional<std::string> xdg,
                       std::optional<std::string> home, std::optional<std::string> appData = {},
-                      bool inPrograms = false) {
+                      bool inPrograms = false, bool markedInstalled = false) {
     DataFolderFacts facts;
     facts.folderHoldsDataFile = holdsFile;
     facts.folderWritable = writable;
     facts.folderInPrograms = inPrograms;
+    facts.folderMarkedInstalled = markedInstalled;
     facts.xdgDataHome = std::move(xdg);
     facts.home = std::move(home);
     facts.appData = std::move(appData);
@@ -235,6 +236,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "C:\\Program Files\\Tolvek", "C:\\Program Files\\Tolvek\\Tolvek.txt",
                    "C:\\Program Files\\Tolvek\\Tolvek.ini",
                    "C:\\Program Files\\Tolvek\\Tolvekf.txt"},
+        // The setup's marker makes a copy installed wherever the setup put it, even in a
+        // folder users may write; a data file there still makes it portable, as in Program Files.
+        FolderCase{"windows_marked_install_outside_program_files_is_installed",
+                   "C:\\Tolvek\\Tolvek.exe", kWin,
+                   Facts(false, true, kUnset, kUnset, "C:\\Users\\u\\AppData\\Roaming", false, true),
+                   "C:\\Users\\u\\AppData\\Roaming\\Tolvek",
+                   "C:\\Users\\u\\AppData\\Roaming\\Tolvek\\Tolvek.txt",
+                   "C:\\Users\\u\\AppData\\Roaming\\Tolvek\\Tolvek.ini",
+                   "C:\\Users\\u\\AppData\\Roaming\\Tolvek\\Tolvekf.txt"},
+        FolderCase{"windows_marked_install_holding_a_data_file_stays_portable",
+                   "C:\\Tolvek\\Tolvek.exe", kWin,
+                   Facts(true, true, kUnset, kUnset, "C:\\Users\\u\\AppData\\Roaming", false, true),
+                   "C:\\Tolvek", "C:\\Tolvek\\Tolvek.txt", "C:\\Tolvek\\Tolvek.ini",
+                   "C:\\Tolvek\\Tolvekf.txt"},
         FolderCase{"windows_appdata_with_trailing_backslash", "C:\\Program Files\\Tolvek\\T.exe",
                    kWin, Facts(false, false, kUnset, kUnset, "E:\\"), "E:\\Tolvek",
                    "E:\\Tolvek\\T.txt", "E:\\Tolvek\\T.ini", "E:\\Tolvek\\Tf.txt"},
@@ -398,6 +413,20 @@ INSTANTIATE_TEST_SUITE_P(
         SafetyCase{"missing_under_another_users_share", Share(kOther, 0755), false, kUser,
                    "上位のフォルダー /home/u/.local/share はほかのユーザー (ID 1001) のものです"}),
     test_support::RowName());
+
+// The marker the Windows setup writes beside the program it installs makes a folder the user
+// may write an installed copy's, as the system's own files tell it.
+TEST(DataFilePathsFindTest, TheSetupsMarkerMakesAWritableFolderInstalled) {
+    test_support::TempDir dir;
+    const std::string executable = dir.File("tolvek.exe");
+    ASSERT_FALSE(DataFilePaths::Find(executable).userFolder) << "a writable folder is portable";
+
+    ASSERT_TRUE(test_support::WriteBytes(dir.Path() / std::string(kInstalledMarker), "setup\r\n"));
+    const DataFilePaths paths = DataFilePaths::Find(executable);
+
+    EXPECT_TRUE(paths.userFolder);
+    EXPECT_NE(paths.folder, DataFilePaths::Beside(executable).folder);
+}
 
 #ifndef _WIN32
 // The rule applied to folders as this system tells them.

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "common/data_files.h"
 #include "common/file_error.h"
 #include "common/file_io.h"
 #include "support/cases.h"
@@ -171,6 +172,47 @@ TEST(WindowsFilesTest, TheProgramsFolderIsKnownByItsSystemName) {
     EXPECT_TRUE(IsInProgramsFolder(upper + "/TOLVEK/"));
     EXPECT_FALSE(IsInProgramsFolder(folder + " Extra\\Tolvek"));
     EXPECT_FALSE(IsInProgramsFolder(fs::temp_directory_path().string()));
+}
+
+// The UTF-8 text of a path, as the program's paths are.
+std::string Utf8(const fs::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+// The system's short (8.3) form of an existing path.
+fs::path ShortForm(const fs::path& path) {
+    std::wstring text(MAX_PATH, L'\0');
+    const DWORD length = GetShortPathNameW(path.c_str(), text.data(), MAX_PATH);
+    text.resize(length < MAX_PATH ? length : 0);
+    return text;
+}
+
+// A program started by its short path (C:\PROGRA~1\Tolvek\tolvek.exe, as a shortcut or another
+// program may name it) is still in Program Files, and keeps its data in %APPDATA%: otherwise
+// a run that may write there would put its files beside the program, and every later start
+// would use them.
+TEST(WindowsFilesTest, AProgramStartedByItsShortPathIsInProgramFiles) {
+    wchar_t programs[MAX_PATH];
+    ASSERT_NE(ExpandEnvironmentStringsW(L"%ProgramFiles%", programs, MAX_PATH), 0u);
+    const fs::path folder = fs::path(programs) / L"Tolvek long folder name";
+    fs::create_directories(folder);
+    const fs::path shortFolder = ShortForm(folder);
+    ASSERT_FALSE(shortFolder.empty());
+    ASSERT_NE(shortFolder, folder) << "the system gives the folder a short name";
+    const std::string executable = Utf8(shortFolder / L"tolvek.exe");
+
+    EXPECT_TRUE(IsInProgramsFolder(Utf8(shortFolder)));
+    const DataFilePaths paths = DataFilePaths::Find(executable);
+    EXPECT_TRUE(paths.userFolder) << "data beside the program, in " << paths.folder;
+
+    // A folder outside Program Files stays outside by its short name too.
+    TempDir outside;
+    const fs::path other = outside.Path() / L"another long folder name";
+    fs::create_directories(other);
+    ASSERT_NE(ShortForm(other), other);
+    EXPECT_FALSE(IsInProgramsFolder(Utf8(ShortForm(other))));
+    fs::remove_all(folder);
 }
 
 }  // namespace
