@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldsCase{"DoubleBlanks", "Ann=3  10 20  30 40", "3", "10", "40", 100},
                       FieldsCase{"NotANumberCountsZero", "Ann=9 x 20 30 40", "9", "x", "40", 90},
                       FieldsCase{"ShortLine", "Ann=5 80", "5", "", "80", 80},
+                      // With no blank left the text is the defense, as recall reads it.
+                      FieldsCase{"OneFieldIsTheDefense", "Ann=5", "", "", "5", 5},
                       FieldsCase{"Hexadecimal", "Ann=1 0x10 0 0 1", "1", "0x10", "1", 17},
                       FieldsCase{"WrapsAs32Bits", "Ann=1 2147483647 1 0 0", "1", "2147483647", "0",
                                  -2147483647 - 1}),
@@ -141,6 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{
             "TotalCountsTextsAsZero", PlayerColumn::Total, false, {"D", "E", "B", "F", "A", "C"}}),
     test_support::RowName());
+
+// A stray lead byte takes the blank after it into its character: the sort reads the power of
+// the first line as the list shows it (0), not as the byte after the blank (9).
+TEST(PlayerOrderTest, SortsByTheFieldsTheListShowsWhenALeadByteStandsBeforeABlank) {
+    const Roster roster = RosterOf({"A=1 \x81 9 0 0 0", "B=1 5 5 0 0"});
+    ASSERT_EQ(ListedFields(roster.Line(0)).power, "0");
+    std::vector<std::uint32_t> lines = ListedLines(roster);
+    PlayerOrder(roster, PlayerColumn::Power, false).Sort(lines);
+    EXPECT_EQ(Names(roster, lines), (std::vector<std::string>{"A", "B"}));
+}
 
 TEST(PlayerOrderTest, PositionOfAgreesWithTheSortForRandomLines) {
     std::mt19937 random(7);
