@@ -14,7 +14,7 @@
 #include "common/string_list.h"
 #include "store/line_buffer.h"
 #include "store/player_line.h"
-#include "store/roster_edits.h"
+#include "store/roster_changes.h"
 
 namespace tolvek {
 
