@@ -18,6 +18,7 @@
 #include "common/file_error.h"
 #include "common/file_io.h"
 #include "store/player_csv.h"
+#include "store/player_import.h"
 #include "store/roster.h"
 
 namespace tolvek {
@@ -240,43 +241,19 @@ bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
         ShowNotice(asker, QStringLiteral("読み込む選手がありませんでした。"));
         return false;
     }
-    // Where each name is stored already, looked up once.
-    std::vector<std::optional<std::size_t>> storedAt;
-    storedAt.reserve(read.players.size());
-    std::size_t stored = 0;
-    std::optional<CsvPlayer> firstStored;
-    for (std::size_t i = 0; i < read.players.size(); ++i) {
-        const CsvPlayer player = read.players[i];
-        storedAt.push_back(Players().Find(player.name));
-        if (storedAt.back()) {
-            firstStored = firstStored ? firstStored : player;
-            ++stored;
-        }
-    }
+    const ImportPlan plan = PlanImport(Players(), read.players);
     StoredNames choice = StoredNames::Skip;
-    if (stored > 0) {
-        choice = AskAboutStoredNames(asker, stored, FromCp932(firstStored->name));
+    if (plan.stored > 0) {
+        choice = AskAboutStoredNames(asker, plan.stored, FromCp932(*plan.firstStoredName));
         if (choice == StoredNames::Cancel) {
             return false;
         }
     }
-    // All at once: one by one, each overwrite would move the rest of a large roster.
-    std::vector<std::string_view> added;
-    std::vector<Roster::Replacement> overwritten;
-    added.reserve(read.players.size() - stored);
-    for (std::size_t i = 0; i < read.players.size(); ++i) {
-        const CsvPlayer player = read.players[i];
-        if (!storedAt[i]) {
-            added.push_back(player.playerLine);
-        } else if (choice == StoredNames::Overwrite) {
-            overwritten.push_back({*storedAt[i], player.playerLine});
-        }
-    }
-    // Through the roster's own edits, so that the journal and a merge at close carry them as
-    // they carry a player stored by 計算. The names in a file are distinct, so no two
-    // overwrites meet one line, and an appended player never changes where another is stored.
-    Players().ReplaceAll(overwritten);
-    Players().AppendAll(added);
+    const ImportEdits edits = ImportEditsFor(
+        plan, read.players,
+        choice == StoredNames::Overwrite ? StoredNameChoice::Overwrite : StoredNameChoice::Skip);
+    ApplyImport(Players(), edits);
+    const auto& [added, overwritten] = edits;
     JournalChanges();
     ListRoster();
     const QString done = QStringLiteral("%1 人を追加し、%2 人を上書きしました。")
