@@ -166,11 +166,6 @@ bool PlayerOrder::Before(const CellKey& a, const CellKey& b) const {
     return order < 0 || (order == 0 && a.line < b.line);
 }
 
-bool PlayerOrder::Before(std::uint32_t a, std::uint32_t b) const {
-    std::deque<std::string> kept;
-    return Before(Key(a, kept), Key(b, kept));
-}
-
 void PlayerOrder::Sort(std::vector<std::uint32_t>& lines) const {
     // Each key is read once; the sort then compares keys only. The texts of the keys that had
     // to be copied stay in `kept`, which never moves them.

@@ -32,6 +32,18 @@ std::vector<std::string> Names(const Roster& roster, const std::vector<std::uint
     return names;
 }
 
+// `lines` (in file order) in the order of their cells as the list shows them, equal cells in
+// file order.
+std::vector<std::uint32_t> SortedByCells(const Roster& roster, std::vector<std::uint32_t> lines,
+                                         PlayerColumn column, bool descending) {
+    std::stable_sort(lines.begin(), lines.end(), [&](auto a, auto b) {
+        const SortKey keyA = KeyOf(ListedFields(roster.Line(a)), column);
+        const SortKey keyB = KeyOf(ListedFields(roster.Line(b)), column);
+        return descending ? keyB < keyA : keyA < keyB;
+    });
+    return lines;
+}
+
 struct FieldsCase : test_support::NamedCase<FieldsCase> {
     const char* line;
     const char* type;
@@ -172,8 +184,10 @@ TEST(PlayerOrderTest, PositionOfAgreesWithTheSortForRandomLines) {
             std::vector<std::uint32_t> all(200);
             std::iota(all.begin(), all.end(), 0u);
             order.Sort(all);
-            ASSERT_TRUE(std::is_sorted(all.begin(), all.end(),
-                                       [&](auto a, auto b) { return order.Before(a, b); }));
+            std::vector<std::uint32_t> lines(200);
+            std::iota(lines.begin(), lines.end(), 0u);
+            ASSERT_EQ(all, SortedByCells(roster, lines, static_cast<PlayerColumn>(column),
+                                         descending));
             // Taking one line out and finding its place again puts it back where it was.
             for (std::size_t at : {std::size_t{0}, std::size_t{57}, std::size_t{199}}) {
                 std::vector<std::uint32_t> rest = all;
@@ -218,13 +232,8 @@ TEST(PlayerOrderTest, SortAgreesWithTheCellsForNamesSharingLongBeginnings) {
             const auto cell = static_cast<PlayerColumn>(column);
             std::vector<std::uint32_t> sorted = ListedLines(roster);
             PlayerOrder(roster, cell, descending).Sort(sorted);
-            std::vector<std::uint32_t> expected = ListedLines(roster);
-            std::stable_sort(expected.begin(), expected.end(), [&](auto a, auto b) {
-                const SortKey keyA = KeyOf(ListedFields(roster.Line(a)), cell);
-                const SortKey keyB = KeyOf(ListedFields(roster.Line(b)), cell);
-                return descending ? keyB < keyA : keyA < keyB;
-            });
-            EXPECT_EQ(sorted, expected) << column << " " << descending;
+            EXPECT_EQ(sorted, SortedByCells(roster, ListedLines(roster), cell, descending))
+                << column << " " << descending;
         }
     }
 }
