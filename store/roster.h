@@ -13,6 +13,7 @@
 #include "common/file_io.h"
 #include "common/string_list.h"
 #include "store/line_buffer.h"
+#include "store/name_index.h"
 #include "store/player_line.h"
 #include "store/roster_changes.h"
 
@@ -105,12 +106,11 @@ public:
 
 private:
     void ReserveAppends(std::size_t count, std::size_t bytes);
+    // The name index's key of a line: the text before its first "=" byte (empty for none).
+    std::string_view IndexKey(std::size_t line) const;
     void Index(std::size_t line);
-    // Indexes the names of lines `first` to `end` - 1, in batches.
-    void IndexLines(std::size_t first, std::size_t end);
-    void Index(std::size_t line, std::string_view name, std::size_t hash);
-    void Rehash(std::size_t slotCount);
-    void Unindex(std::size_t removed, const std::optional<std::string>& key);
+    // Builds the index again, with room for `lines` names.
+    void Rehash(std::size_t lines);
     std::optional<std::size_t> Scan(std::string_view name) const;
 
     // The lines before and after those the last load read, and the index of a line in its
@@ -121,14 +121,7 @@ private:
     LineBuffer added_;    // the lines appended since
     std::string unread_;  // the loaded text from its first NUL byte on
     RosterChanges changes_;
-    // A slot of the name index. The tag (the high half of the name's hash) lets a lookup pass
-    // other names without reading their lines, which lie all over a large roster's memory.
-    struct Slot {
-        std::uint32_t line = 0;  // line index + 1; 0 marks an empty slot
-        std::uint32_t tag = 0;
-    };
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
+    NameIndex index_;  // from each line's IndexKey to the first line that has it
 };
 
 inline std::size_t RosterLines::Count() const {
