@@ -25,4 +25,10 @@ std::string ToCp932(const QString& text) {
     return Utf8ToCp932(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
+std::optional<std::string> ToExactCp932(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return Utf8ToExactCp932(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
 }  // namespace tolvek

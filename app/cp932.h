@@ -3,6 +3,7 @@
 // enters or leaves a widget.
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,7 @@ namespace tolvek {
 QString FromCp932(std::string_view bytes);
 
 std::string ToCp932(const QString& text);
+// The CP932 bytes of `text` when CP932 holds every character of it exactly; none otherwise.
+std::optional<std::string> ToExactCp932(const QString& text);
 
 }  // namespace tolvek

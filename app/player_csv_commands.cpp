@@ -20,6 +20,7 @@
 #include "common/file_error.h"
 #include "common/file_io.h"
 #include "store/player_csv.h"
+#include "store/player_import.h"
 #include "store/roster.h"
 
 namespace tolvek {
@@ -231,39 +232,17 @@ std::optional<ImportEdits> AskWhatToImport(QWidget* asker, const CsvImport& read
         ShowNotice(asker, QStringLiteral("読み込む選手がありませんでした。"));
         return std::nullopt;
     }
-    // Where each name is stored already, looked up once.
-    std::vector<std::optional<std::size_t>> storedAt;
-    storedAt.reserve(read.players.size());
-    std::size_t stored = 0;
-    std::optional<CsvPlayer> firstStored;
-    for (std::size_t i = 0; i < read.players.size(); ++i) {
-        const CsvPlayer player = read.players[i];
-        storedAt.push_back(roster.Find(player.name));
-        if (storedAt.back()) {
-            firstStored = firstStored ? firstStored : player;
-            ++stored;
-        }
-    }
+    const ImportPlan plan = PlanImport(roster, read.players);
     StoredNames choice = StoredNames::Skip;
-    if (stored > 0) {
-        choice = AskAboutStoredNames(asker, stored, FromCp932(firstStored->name));
+    if (plan.stored > 0) {
+        choice = AskAboutStoredNames(asker, plan.stored, FromCp932(*plan.firstStoredName));
         if (choice == StoredNames::Cancel) {
             return std::nullopt;
         }
     }
-    // The names in a file are distinct, so no two overwrites meet one line, and an appended
-    // player never changes where another is stored.
-    ImportEdits edits;
-    edits.added.reserve(read.players.size() - stored);
-    for (std::size_t i = 0; i < read.players.size(); ++i) {
-        const CsvPlayer player = read.players[i];
-        if (!storedAt[i]) {
-            edits.added.push_back(player.playerLine);
-        } else if (choice == StoredNames::Overwrite) {
-            edits.overwritten.push_back({*storedAt[i], player.playerLine});
-        }
-    }
-    return edits;
+    return ImportEditsFor(
+        plan, read.players,
+        choice == StoredNames::Overwrite ? StoredNameChoice::Overwrite : StoredNameChoice::Skip);
 }
 
 }  // namespace tolvek

@@ -113,10 +113,9 @@ void PlayerListModel::Reset(const Roster* roster) {
 }
 
 void PlayerListModel::SetFilter(const QString& text) {
-    const std::string filter = ToCp932(text);
-    // A character that no stored name can hold comes back as "?".
-    const bool nothing =
-        std::count(filter.begin(), filter.end(), '?') > text.count(QLatin1Char('?'));
+    const std::optional<std::string> exact = ToExactCp932(text);
+    const std::string filter = exact ? *exact : ToCp932(text);
+    const bool nothing = !exact;  // a character that no stored name can hold
     if (filter == filter_ && nothing == filterMatchesNothing_) {
         return;
     }

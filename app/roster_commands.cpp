@@ -158,7 +158,7 @@ bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
     if (!edits) {
         return false;
     }
-    session_->ReplaceAndAppend(edits->overwritten, edits->added);
+    session_->Import(*edits);
     const QString done = QStringLiteral("%1 人を追加し、%2 人を上書きしました。")
                              .arg(edits->added.size())
                              .arg(edits->overwritten.size());

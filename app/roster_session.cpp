@@ -56,12 +56,8 @@ void RosterSession::Replace(std::size_t line, std::string_view text) {
     emit LineReplaced(line);
 }
 
-void RosterSession::ReplaceAndAppend(std::span<const Roster::Replacement> replaced,
-                                     std::span<const std::string_view> appended) {
-    // All at once: one by one, each would move the rest of a large roster. New text never
-    // moves a line, so the replacements' lines are those the caller looked up.
-    Mutable().ReplaceAll(replaced);
-    Mutable().AppendAll(appended);
+void RosterSession::Import(const ImportEdits& edits) {
+    ApplyImport(Mutable(), edits);
     Journal();
     emit RosterReset();
 }

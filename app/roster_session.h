@@ -10,10 +10,10 @@
 
 #include <QObject>
 #include <QString>
-#include <span>
 #include <string_view>
 #include <vector>
 
+#include "store/player_import.h"
 #include "store/roster.h"
 
 namespace tolvek {
@@ -34,9 +34,8 @@ public:
     void Remove(std::vector<std::size_t> lines);
     // Gives line `line` new text.
     void Replace(std::size_t line, std::string_view text);
-    // Gives lines new text and adds lines at the end, as one change (a file of players read in).
-    void ReplaceAndAppend(std::span<const Roster::Replacement> replaced,
-                          std::span<const std::string_view> appended);
+    // Makes the edits of a file of players read in, as one change.
+    void Import(const ImportEdits& edits);
 
     // The roster was read anew outside the session (start-up, recovered journals, a save that
     // merged the file's changes): every listener lists it again.

@@ -72,7 +72,7 @@ std::optional<UnsaveableCharacter> FirstCharacterNotSaveable(const QString& text
     int position = 0;
     for (const char32_t code : text.toUcs4()) {
         const QString character = QString::fromUcs4(&code, 1);
-        if (code == 0 || (code != U'?' && ToCp932(character) == "?")) {
+        if (code == 0 || !ToExactCp932(character)) {
             return UnsaveableCharacter{character, position};
         }
         position += static_cast<int>(character.size());

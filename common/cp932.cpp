@@ -1,5 +1,6 @@
 #include "common/cp932.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -71,6 +72,16 @@ void AppendBytesOf(std::string& out, char32_t character) {
 }
 
 }  // namespace
+
+std::optional<std::string> Utf8ToExactCp932(std::string_view utf8) {
+    std::string cp932 = Utf8ToCp932(utf8);
+    // "?" is never the second byte of a CP932 character: a "?" more than the text had is a
+    // character that CP932 cannot hold.
+    if (std::count(cp932.begin(), cp932.end(), '?') != std::count(utf8.begin(), utf8.end(), '?')) {
+        return std::nullopt;
+    }
+    return cp932;
+}
 
 char32_t Cp932Form(char32_t character) {
     for (const Variant& variant : kVariants) {

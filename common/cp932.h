@@ -9,6 +9,7 @@
 // The system's converter does the table work, chosen by the build: the C library's iconv, or
 // the Windows code page functions; the rules above are shared (cp932.cpp).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ bool Cp932ConversionAvailable();
 std::string Cp932ToUtf8(std::string_view cp932);
 // `utf8` must be valid UTF-8.
 std::string Utf8ToCp932(std::string_view utf8);
+// The CP932 bytes of `utf8` when CP932 holds every character of it exactly; none when one of
+// them would become "?".
+std::optional<std::string> Utf8ToExactCp932(std::string_view utf8);
 
 // The character CP932 holds for `character`: for a Japanese variant that other systems type
 // (〜 WAVE DASH, − MINUS SIGN, ‖, ¢, £, ¬) the one of the same look and meaning that code page

@@ -8,6 +8,7 @@
 
 #include "common/cp932.h"
 #include "common/integer.h"
+#include "store/name_index.h"
 #include "store/player_list.h"
 #include "store/roster.h"
 
@@ -101,12 +102,7 @@ std::optional<std::string> ToShiftJis(const std::string& utf8) {
     if (IsAscii(utf8)) {
         return utf8;
     }
-    std::string cp932 = Utf8ToCp932(utf8);
-    // "?" is never the second byte of a CP932 character.
-    if (std::count(cp932.begin(), cp932.end(), '?') != std::count(utf8.begin(), utf8.end(), '?')) {
-        return std::nullopt;
-    }
-    return cp932;
+    return Utf8ToExactCp932(utf8);
 }
 
 std::optional<int> TypeIndexOf(const std::string& field, const PlayerTypeNames& types) {
@@ -197,61 +193,29 @@ std::optional<CsvProblem> ReadRecord(std::span<std::string> fields, std::size_t 
     return std::nullopt;
 }
 
-// The names read so far, to find a name the file repeats: an open-addressed table of the
-// players' indices, tagged with their names' hashes, so that a million names need no million
-// strings of their own.
+// The names read so far, to find a name the file repeats: an index of the players by name, so
+// that a million names need no million strings of their own.
 class SeenNames {
 public:
     explicit SeenNames(const CsvPlayers& players, std::size_t expected) : players_(players) {
-        slots_.resize(std::bit_ceil(std::max<std::size_t>(16, expected * 2)));
+        index_.Reset(expected);
     }
 
     // The index of the player already read under `name`; none when there is none, and then
     // the player `index` (which has that name) is remembered under it.
     std::optional<std::size_t> FirstOrAdd(std::string_view name, std::size_t index) {
-        if ((used_ + 1) * 2 > slots_.size()) {
-            Grow();
+        const auto nameOf = [this](std::size_t player) { return players_[player].name; };
+        if (index_.Full()) {
+            // Every player before `index` is indexed: each has a name of its own.
+            index_.Reset(index + 1);
+            index_.AddAll(0, index, nameOf);
         }
-        const std::size_t hash = std::hash<std::string_view>{}(name);
-        const auto tag = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t slot = hash & mask;
-        for (; slots_[slot].player != 0; slot = (slot + 1) & mask) {
-            const std::size_t seen = slots_[slot].player - 1;
-            if (slots_[slot].tag == tag && players_[seen].name == name) {
-                return seen;
-            }
-        }
-        slots_[slot] = {static_cast<std::uint32_t>(index + 1), tag};
-        ++used_;
-        return std::nullopt;
+        return index_.FirstOrAdd(index, name, NameIndex::HashOf(name), nameOf);
     }
 
 private:
-    struct Slot {
-        std::uint32_t player = 0;  // index + 1; 0 marks an empty slot
-        std::uint32_t tag = 0;
-    };
-
-    void Grow() {
-        const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.size() * 2));
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& from : old) {
-            if (from.player == 0) {
-                continue;
-            }
-            const std::size_t hash = std::hash<std::string_view>{}(players_[from.player - 1].name);
-            std::size_t slot = hash & mask;
-            while (slots_[slot].player != 0) {
-                slot = (slot + 1) & mask;
-            }
-            slots_[slot] = from;
-        }
-    }
-
     const CsvPlayers& players_;
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
+    NameIndex index_;
 };
 
 }  // namespace
@@ -483,16 +447,14 @@ CsvImport ReadPlayersCsv(std::string_view bytes, const PlayerTypeNames& types) {
         utf8 = false;
         result.encoding = CsvEncoding::ShiftJis;
     }
-    // One conversion for the whole file when every character has CP932 bytes ("?" is never
-    // a second byte, so counting them tells); otherwise field by field, to say which rows hold
-    // the others.
+    // One conversion for the whole file when every character has CP932 bytes; otherwise field
+    // by field, to say which rows hold the others.
     // A mark inside the file is found field by field, to say where it is.
-    std::string converted;
+    std::optional<std::string> converted;
     if (utf8 && !IsAscii(bytes) && bytes.find(kBom) == std::string_view::npos) {
-        converted = Utf8ToCp932(bytes);
-        if (std::count(converted.begin(), converted.end(), '?') ==
-            std::count(bytes.begin(), bytes.end(), '?')) {
-            bytes = converted;
+        converted = Utf8ToExactCp932(bytes);
+        if (converted) {
+            bytes = *converted;
             utf8 = false;
         }
     }

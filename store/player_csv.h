@@ -86,8 +86,6 @@ public:
     bool empty() const { return entries_.empty(); }
     // A view into this list's buffer: valid until the list changes.
     CsvPlayer operator[](std::size_t index) const;
-    // The bytes of every player line together.
-    std::size_t LineBytes() const { return lines_.size(); }
 
     void Reserve(std::size_t count, std::size_t bytes);
     // Adds the player of record `line` whose roster line is `playerLine`, its first `nameSize`

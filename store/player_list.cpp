@@ -6,24 +6,11 @@
 
 #include "common/integer.h"
 #include "common/text.h"
+#include "store/player_line.h"
 #include "store/roster.h"
 
 namespace tolvek {
 namespace {
-
-// Splits off the text before the first blank and drops it with the blank; with no blank the
-// field is the whole rest (the last field of a line) and nothing is left.
-std::string TakeField(std::string_view& rest) {
-    const std::size_t blank = Search(rest, " ");
-    if (blank == 0) {
-        std::string field(rest);
-        rest = {};
-        return field;
-    }
-    std::string field(rest.substr(0, blank - 1));
-    rest.remove_prefix(blank);
-    return field;
-}
 
 SortKey NumberOrText(const std::string& field) {
     if (const std::optional<std::int32_t> value = ReadInteger(field)) {
@@ -42,18 +29,13 @@ PlayerFields ListedFields(std::string_view line) {
     PlayerFields fields;
     const std::optional<std::size_t> eq = NameEnd(line);
     fields.name = eq ? line.substr(0, *eq) : line;
-    const std::string_view after = eq ? line.substr(*eq + 1) : std::string_view();
-    // Recall reads a line so: the fields as the boxes would receive them.
-    const RecalledPlayer recalled = ReadPlayerFields(line);
-    fields.meet = recalled.meet;
-    fields.power = recalled.power;
-    fields.run = recalled.run;
-    fields.defense = recalled.defense;
-    const std::string collapsed = ReplaceAll(after, "  ", " ");
-    std::string_view rest = collapsed;
-    if (Search(rest, " ") != 0) {
-        fields.type = TakeField(rest);
-    }
+    std::string collapsed;
+    const LineFields read = ReadLineFields(line, collapsed);
+    fields.type = read[0];
+    fields.meet = read[1];
+    fields.power = read[2];
+    fields.run = read[3];
+    fields.defense = read[4];
     return fields;
 }
 
@@ -101,35 +83,6 @@ bool NameContains(std::string_view name, std::string_view part) {
     return part.empty() || Search(name, part) != 0;
 }
 
-namespace {
-
-// The five fields after a line's "=" as recall reads them (type, meet, power, run, defense),
-// as views into the line. Recall takes the fields before the first four blanks in order and
-// the text after the last blank it took as the defense, so a short line leaves the middle
-// fields empty. False when the line holds a double blank, which recall reads as one: such a
-// (hand-edited) line is read the slow way.
-bool FieldViews(std::string_view rest, std::array<std::string_view, 5>& fields) {
-    if (rest.find("  ") != std::string_view::npos) {
-        return false;
-    }
-    fields = {};
-    // A blank is never part of a double-byte character.
-    std::size_t taken = 0;
-    for (; taken < 4; ++taken) {
-        const std::size_t blank = rest.find(' ');
-        if (blank == std::string_view::npos) {
-            break;
-        }
-        fields[taken] = rest.substr(0, blank);
-        rest.remove_prefix(blank + 1);
-    }
-    const std::size_t blank = rest.find(' ');
-    fields[4] = blank == std::string_view::npos ? rest : rest.substr(0, blank);
-    return true;
-}
-
-}  // namespace
-
 PlayerOrder::CellKey PlayerOrder::Key(std::uint32_t line, std::deque<std::string>& kept) const {
     const std::string_view text = roster_->Line(line);
     const std::optional<std::size_t> eq = NameEnd(text);
@@ -137,8 +90,10 @@ PlayerOrder::CellKey PlayerOrder::Key(std::uint32_t line, std::deque<std::string
         // The name alone: no need to read the other fields of a million lines.
         return TextKey(eq ? text.substr(0, *eq) : std::string_view(), line);
     }
-    std::array<std::string_view, 5> fields;
-    if (eq && FieldViews(text.substr(*eq + 1), fields)) {
+    // A line without double blanks is read in place; the others (hand-edited) the slow way.
+    const std::string_view rest = eq ? text.substr(*eq + 1) : std::string_view();
+    if (eq && rest.find("  ") == std::string_view::npos) {
+        const LineFields fields = SplitFields(rest);
         if (column_ == PlayerColumn::Total) {
             std::int32_t sum = 0;
             for (std::size_t i = 1; i < 5; ++i) {
@@ -209,11 +164,6 @@ bool PlayerOrder::Before(const CellKey& a, const CellKey& b) const {
     };
     const std::strong_ordering order = descending_ ? cells(b, a) : cells(a, b);
     return order < 0 || (order == 0 && a.line < b.line);
-}
-
-bool PlayerOrder::Before(std::uint32_t a, std::uint32_t b) const {
-    std::deque<std::string> kept;
-    return Before(Key(a, kept), Key(b, kept));
 }
 
 void PlayerOrder::Sort(std::vector<std::uint32_t>& lines) const {

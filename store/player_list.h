@@ -62,7 +62,6 @@ public:
     void Sort(std::vector<std::uint32_t>& lines) const;
     // Where `line` goes in `lines`, which is sorted so.
     std::size_t PositionOf(const std::vector<std::uint32_t>& lines, std::uint32_t line) const;
-    bool Before(std::uint32_t a, std::uint32_t b) const;
 
 private:
     // A cell's key, small enough that a million of them sort within the processor's caches.

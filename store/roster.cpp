@@ -26,114 +26,6 @@ TStringList BuiltInRoster() {
     return list;
 }
 
-std::optional<std::size_t> NameEnd(std::string_view line) {
-    // "=" is never a lead byte, so a byte before it ends a character unless it is the last of a
-    // run of lead bytes of odd length: counting back over the run avoids walking the whole
-    // name, which matters when listing a million lines.
-    for (std::size_t eq = line.find('='); eq != std::string_view::npos;
-         eq = line.find('=', eq + 1)) {
-        std::size_t leads = 0;
-        while (leads < eq && IsLeadByte(static_cast<unsigned char>(line[eq - 1 - leads]))) {
-            ++leads;
-        }
-        if (leads % 2 == 0) {
-            return eq;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string_view> DisplayName(std::string_view line) {
-    const std::optional<std::size_t> eq = NameEnd(line);
-    return eq && *eq > 0 ? std::optional(line.substr(0, *eq)) : std::nullopt;
-}
-
-namespace {
-
-// Splits off the text before the first blank and drops it with the blank; with no blank the
-// field is empty and the rest stays whole.
-std::string TakeField(std::string& rest) {
-    const std::size_t blank = Search(rest, " ");
-    if (blank == 0) {
-        return {};
-    }
-    std::string field = rest.substr(0, blank - 1);
-    rest.erase(0, blank);
-    return field;
-}
-
-}  // namespace
-
-std::optional<int> TypeIndexOfCode(std::string_view field) {
-    if (field.size() == 1 && field[0] >= '1' && field[0] <= '5') {
-        return field[0] - '1';
-    }
-    return std::nullopt;
-}
-
-RecalledPlayer ReadPlayerFields(std::string_view line) {
-    RecalledPlayer player;
-    const std::optional<std::size_t> eq = NameEnd(line);
-    std::string rest = ReplaceAll(eq ? line.substr(*eq + 1) : line, "  ", " ");
-    player.typeIndex = TypeIndexOfCode(TakeField(rest));
-    player.meet = TakeField(rest);
-    player.power = TakeField(rest);
-    player.run = TakeField(rest);
-    const std::size_t blank = Search(rest, " ");
-    player.defense = blank == 0 ? rest : rest.substr(0, blank - 1);
-    return player;
-}
-
-std::string PlayerLine(std::string_view name, int typeIndex, std::string_view meet,
-                       std::string_view power, std::string_view run, std::string_view defense) {
-    std::string line;
-    AppendPlayerLine(line, name, typeIndex, meet, power, run, defense);
-    return line;
-}
-
-void AppendPlayerLine(std::string& out, std::string_view name, int typeIndex, std::string_view meet,
-                      std::string_view power, std::string_view run, std::string_view defense) {
-    out += name;
-    out += '=';
-    out += std::to_string(typeIndex + 1);
-    for (const std::string_view field : {meet, power, run, defense}) {
-        out += ' ';
-        out += field;
-    }
-}
-
-std::string BlankControlCharacters(std::string name) {
-    for (char& c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            c = ' ';
-        }
-    }
-    return name;
-}
-
-std::optional<NameProblem> NewNameProblem(std::string_view name) {
-    if (name.empty()) {
-        return NameProblem::Empty;
-    }
-    if (name.size() > kMaxNameBytes) {
-        return NameProblem::TooLong;
-    }
-    if (name.find('=') != std::string_view::npos) {
-        return NameProblem::HoldsEquals;
-    }
-    // The "=" written after the name must end it, not complete a character.
-    if (NameEnd(std::string(name) + '=') != name.size()) {
-        return NameProblem::CutInCharacter;
-    }
-    return std::nullopt;
-}
-
-std::string_view StoredName(std::string_view playerLine) {
-    const std::size_t eq = playerLine.rfind('=');
-    return eq == std::string_view::npos ? playerLine : playerLine.substr(0, eq);
-}
-
 namespace {
 
 // The lookup's index key: the bytes before a line's first "=" byte. A line begins with
@@ -145,22 +37,6 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
         return std::nullopt;
     }
     return line.substr(0, eq);
-}
-
-// A slot whose line was removed: probing goes on past it.
-constexpr std::uint32_t kRemovedSlot = 0xFFFFFFFF;
-
-std::size_t HashOf(std::string_view name) {
-    return std::hash<std::string_view>{}(name);
-}
-
-// The slot index takes the hash's low bits, the tag its high ones.
-std::uint32_t TagOf(std::size_t hash) {
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
-}
-
-std::size_t SlotCountFor(std::size_t lines) {
-    return std::max<std::size_t>(16, std::bit_ceil(lines * 2));
 }
 
 }  // namespace
@@ -200,7 +76,7 @@ void Roster::Load(std::string text) {
     added_ = LineBuffer();
     changes_.Clear();
     unread_ = std::move(unread);
-    Rehash(SlotCountFor(Count()));
+    Rehash(Count());
 }
 
 void Roster::Assign(const TStringList& lines) {
@@ -217,7 +93,7 @@ void Roster::Assign(const TStringList& lines) {
     added_ = LineBuffer();
     changes_.Clear();
     unread_.clear();
-    Rehash(SlotCountFor(Count()));
+    Rehash(Count());
 }
 
 void Roster::LoadFromFile(const std::string& path, FileStamp* stamp) {
@@ -263,26 +139,19 @@ std::optional<std::size_t> Roster::Find(std::string_view name) const {
     if (name.empty() || name.find('=') != std::string_view::npos) {
         return Scan(name);
     }
-    if (slots_.empty()) {
-        return std::nullopt;
-    }
-    const std::size_t hash = HashOf(name);
-    const std::uint32_t tag = TagOf(hash);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask; slots_[slot].line != 0; slot = (slot + 1) & mask) {
-        const Slot& at = slots_[slot];
-        if (at.line != kRemovedSlot && at.tag == tag && KeyOf(Line(at.line - 1)) == name) {
-            return at.line - 1;
-        }
-    }
-    return std::nullopt;
+    return index_.Find(name, NameIndex::HashOf(name),
+                       [this](std::size_t line) { return IndexKey(line); });
+}
+
+std::string_view Roster::IndexKey(std::size_t line) const {
+    return KeyOf(Line(line)).value_or(std::string_view());
 }
 
 std::size_t Roster::Append(std::string_view line) {
     changes_.Add(RosterChange::Kind::Store, line);
     added_.Append(line);
-    if ((used_ + 1) * 2 > slots_.size()) {
-        Rehash(std::max<std::size_t>(16, slots_.size() * 2));
+    if (index_.Full()) {
+        Rehash(Count());
     } else {
         Index(Count() - 1);
     }
@@ -300,29 +169,25 @@ std::size_t Roster::AppendAll(std::span<const std::string_view> lines) {
         changes_.Add(RosterChange::Kind::Store, line);
         added_.Append(line);
     }
-    IndexLines(first, Count());
+    index_.AddAll(first, Count(), [this](std::size_t line) { return IndexKey(line); });
     return first;
 }
 
 void Roster::ReserveAppends(std::size_t count, std::size_t bytes) {
     added_.Reserve(count, bytes);
     changes_.Reserve(count, bytes);
-    std::size_t slots = std::max<std::size_t>(16, slots_.size());
-    while ((used_ + count) * 2 > slots) {
-        slots *= 2;
-    }
-    if (slots != slots_.size()) {
-        Rehash(slots);
+    if (index_.Full(count)) {
+        Rehash(Count() + count);
     }
 }
 
 void Roster::Remove(std::size_t index) {
-    const std::optional<std::string_view> name = KeyOf(Line(index));
-    const std::optional<std::string> key = name ? std::optional<std::string>(*name) : std::nullopt;
+    const std::string key(IndexKey(index));
     changes_.Add(RosterChange::Kind::Remove, Line(index));
     std::size_t inBuffer = index;
     BufferOf(inBuffer).Remove(inBuffer);
-    Unindex(index, key);
+    // Every later line has moved up by one: the index renumbers them without hashing again.
+    index_.Remove(index, key, Count(), [this](std::size_t line) { return IndexKey(line); });
 }
 
 void Roster::RemoveAll(std::span<const std::size_t> indices) {
@@ -354,36 +219,7 @@ void Roster::RemoveAllInOrder(std::span<const std::size_t> indices) {
     loaded_.RemoveAll(sorted);
     added_.RemoveAll(inAdded);
     // Every later line moved: the index is built again, once.
-    Rehash(SlotCountFor(Count()));
-}
-
-void Roster::Unindex(std::size_t removed, const std::optional<std::string>& key) {
-    // Every later line has moved up by one. Hashing every name again would cost as much as a
-    // load; one pass over the slots is far cheaper on a large roster.
-    std::optional<std::size_t> removedSlot;
-    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
-        std::uint32_t& value = slots_[slot].line;
-        if (value == 0 || value == kRemovedSlot) {
-            continue;
-        }
-        if (value - 1 > removed) {
-            --value;
-        } else if (value - 1 == removed) {
-            removedSlot = slot;
-        }
-    }
-    if (!removedSlot) {
-        return;  // an earlier line had its name, or it had none
-    }
-    // The name now belongs to the next line that has it, if any. A removed slot keeps the
-    // probe chains of other names unbroken.
-    slots_[*removedSlot].line = kRemovedSlot;
-    for (std::size_t line = removed; line < Count(); ++line) {
-        if (KeyOf(Line(line)) == key) {
-            slots_[*removedSlot].line = static_cast<std::uint32_t>(line + 1);
-            return;
-        }
-    }
+    Rehash(Count());
 }
 
 void Roster::Replace(std::size_t index, std::string_view line) {
@@ -393,7 +229,7 @@ void Roster::Replace(std::size_t index, std::string_view line) {
     BufferOf(inBuffer).Replace(inBuffer, line);
     // The index maps names to lines: only a line under a new name needs a new index.
     if (KeyOf(original) != KeyOf(Line(index))) {
-        Rehash(SlotCountFor(Count()));
+        Rehash(Count());
     }
 }
 
@@ -438,7 +274,7 @@ void Roster::ReplaceAll(std::span<const Replacement> replacements) {
     replaceIn(added_, std::span(sorted).subspan(inLoaded), loaded_.Count());
     // The index maps names to lines: only lines under new names need a new index.
     if (renamed) {
-        Rehash(SlotCountFor(Count()));
+        Rehash(Count());
     }
 }
 
@@ -454,54 +290,16 @@ std::optional<std::size_t> Roster::Scan(std::string_view name) const {
 }
 
 void Roster::Index(std::size_t line) {
-    const auto name = KeyOf(Line(line));
-    if (name && !name->empty()) {
-        Index(line, *name, HashOf(*name));
+    const std::string_view name = IndexKey(line);
+    if (!name.empty()) {
+        index_.FirstOrAdd(line, name, NameIndex::HashOf(name),
+                          [this](std::size_t at) { return IndexKey(at); });
     }
 }
 
-void Roster::Index(std::size_t line, std::string_view name, std::size_t hash) {
-    const std::uint32_t tag = TagOf(hash);
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hash & mask;
-    for (; slots_[slot].line != 0; slot = (slot + 1) & mask) {
-        const Slot& at = slots_[slot];
-        if (at.line != kRemovedSlot && at.tag == tag && KeyOf(Line(at.line - 1)) == name) {
-            return;  // an earlier line keeps the name
-        }
-    }
-    slots_[slot] = {static_cast<std::uint32_t>(line + 1), tag};
-    ++used_;
-}
-
-void Roster::Rehash(std::size_t slotCount) {
-    slots_.assign(slotCount, Slot{});
-    used_ = 0;
-    IndexLines(0, Count());
-}
-
-void Roster::IndexLines(std::size_t first, std::size_t end) {
-    // The slots of a large table are far apart in memory: hash a batch of names first and ask
-    // for their slots early, so that the waits for memory overlap.
-    constexpr std::size_t kBatch = 16;
-    std::string_view names[kBatch];
-    std::size_t hashes[kBatch];
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t batch = first; batch < end; batch += kBatch) {
-        const std::size_t n = std::min(kBatch, end - batch);
-        for (std::size_t i = 0; i < n; ++i) {
-            names[i] = KeyOf(Line(batch + i)).value_or(std::string_view());
-            hashes[i] = HashOf(names[i]);
-#if defined(__GNUC__)
-            __builtin_prefetch(&slots_[hashes[i] & mask]);
-#endif
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!names[i].empty()) {
-                Index(batch + i, names[i], hashes[i]);
-            }
-        }
-    }
+void Roster::Rehash(std::size_t lines) {
+    index_.Reset(lines);
+    index_.AddAll(0, Count(), [this](std::size_t line) { return IndexKey(line); });
 }
 
 }  // namespace tolvek

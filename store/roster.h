@@ -13,65 +13,14 @@
 #include "common/file_io.h"
 #include "common/string_list.h"
 #include "store/line_buffer.h"
-#include "store/roster_edits.h"
+#include "store/name_index.h"
+#include "store/player_line.h"
+#include "store/roster_changes.h"
 
 namespace tolvek {
 
 // The three players a new roster starts with.
 TStringList BuiltInRoster();
-
-// Where a line's name ends: the index of its first "=" that begins a character (the one rule
-// for listing and recalling; "=" is never the second byte of a character, but a stray lead
-// byte before it makes it one).
-std::optional<std::size_t> NameEnd(std::string_view line);
-
-// The name a line is listed under: the text before its first "=", when that is not empty.
-std::optional<std::string_view> DisplayName(std::string_view line);
-
-// What recalling a player line puts into the window. The four ability texts are taken as they
-// stand in the line, unchecked; a short line leaves the missing ones empty.
-struct RecalledPlayer {
-    std::optional<int> typeIndex;  // none when the type code is not 1-5
-    std::string meet, power, run, defense;
-    friend bool operator==(const RecalledPlayer&, const RecalledPlayer&) = default;
-};
-
-// The type index (0-4) that a line's type field names by its code, "1" to "5"; none for any
-// other text.
-std::optional<int> TypeIndexOfCode(std::string_view field);
-
-// Reads the part of a player line after its first "=". Double blanks count as one.
-RecalledPlayer ReadPlayerFields(std::string_view line);
-
-// The line that stores a player: name, "=", type code, then the four ability texts, each
-// after one blank.
-std::string PlayerLine(std::string_view name, int typeIndex, std::string_view meet,
-                       std::string_view power, std::string_view run, std::string_view defense);
-// The same line, written at the end of `out`.
-void AppendPlayerLine(std::string& out, std::string_view name, int typeIndex, std::string_view meet,
-                      std::string_view power, std::string_view run, std::string_view defense);
-
-// A stored name never holds a line break, a NUL or any other control character (bytes below
-// 0x20 and 0x7F, none of which is part of a double-byte character): each becomes a blank.
-std::string BlankControlCharacters(std::string name);
-
-// Why a name (CP932, its control characters already blanked) cannot be stored: its line would
-// not be listed under it, or it is longer than any real name (a file's mistake, which would
-// only cost memory and time wherever it is shown).
-enum class NameProblem {
-    Empty,
-    TooLong,         // more than kMaxNameBytes
-    HoldsEquals,     // a line's name ends at its first "="
-    CutInCharacter,  // it ends in the first byte of a double-byte character
-};
-inline constexpr std::size_t kMaxNameBytes = 1000;
-
-// The one rule for a new name, whether typed or read from a file; none when it can be stored.
-std::optional<NameProblem> NewNameProblem(std::string_view name);
-
-// The name a line that PlayerLine built was stored under: the text before its last "=" (the
-// type code and the cleaned ability texts never hold one).
-std::string_view StoredName(std::string_view playerLine);
 
 class Roster;
 
@@ -157,12 +106,11 @@ public:
 
 private:
     void ReserveAppends(std::size_t count, std::size_t bytes);
+    // The name index's key of a line: the text before its first "=" byte (empty for none).
+    std::string_view IndexKey(std::size_t line) const;
     void Index(std::size_t line);
-    // Indexes the names of lines `first` to `end` - 1, in batches.
-    void IndexLines(std::size_t first, std::size_t end);
-    void Index(std::size_t line, std::string_view name, std::size_t hash);
-    void Rehash(std::size_t slotCount);
-    void Unindex(std::size_t removed, const std::optional<std::string>& key);
+    // Builds the index again, with room for `lines` names.
+    void Rehash(std::size_t lines);
     std::optional<std::size_t> Scan(std::string_view name) const;
 
     // The lines before and after those the last load read, and the index of a line in its
@@ -173,14 +121,7 @@ private:
     LineBuffer added_;    // the lines appended since
     std::string unread_;  // the loaded text from its first NUL byte on
     RosterChanges changes_;
-    // A slot of the name index. The tag (the high half of the name's hash) lets a lookup pass
-    // other names without reading their lines, which lie all over a large roster's memory.
-    struct Slot {
-        std::uint32_t line = 0;  // line index + 1; 0 marks an empty slot
-        std::uint32_t tag = 0;
-    };
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
+    NameIndex index_;  // from each line's IndexKey to the first line that has it
 };
 
 inline std::size_t RosterLines::Count() const {

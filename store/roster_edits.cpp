@@ -3,8 +3,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "store/roster.h"
-
 namespace tolvek {
 namespace {
 
@@ -126,51 +124,6 @@ std::size_t ReplayRemovals(Roster& roster, const RosterChanges& changes, std::si
 }
 
 }  // namespace
-
-RosterChanges::RosterChanges(std::initializer_list<RosterChange> changes)
-    : RosterChanges(std::span(changes.begin(), changes.end())) {}
-
-RosterChanges::RosterChanges(std::span<const RosterChange> changes) {
-    for (const RosterChange& change : changes) {
-        Add(change.kind, change.line, change.replacement);
-    }
-}
-
-RosterChangeView RosterChanges::operator[](std::size_t index) const {
-    const Entry& entry = entries_[index];
-    const std::string_view text = text_;
-    return {entry.kind, text.substr(entry.line, entry.replacement - entry.line),
-            text.substr(entry.replacement, End(index) - entry.replacement)};
-}
-
-std::size_t RosterChanges::End(std::size_t index) const {
-    return index + 1 < entries_.size() ? entries_[index + 1].line : text_.size();
-}
-
-void RosterChanges::Add(RosterChange::Kind kind, std::string_view line,
-                        std::string_view replacement) {
-    entries_.push_back({text_.size(), text_.size() + line.size(), kind});
-    text_.append(line).append(replacement);
-}
-
-void RosterChanges::Reserve(std::size_t count, std::size_t bytes) {
-    entries_.reserve(entries_.size() + count);
-    text_.reserve(text_.size() + bytes);
-}
-
-void RosterChanges::Clear() {
-    entries_.clear();
-    text_.clear();
-}
-
-std::vector<RosterChange> RosterChanges::Copies() const {
-    std::vector<RosterChange> copies;
-    for (std::size_t i = 0; i < size(); ++i) {
-        const RosterChangeView change = (*this)[i];
-        copies.push_back({change.kind, std::string(change.line), std::string(change.replacement)});
-    }
-    return copies;
-}
 
 void ReplayChanges(Roster& roster, const RosterChanges& changes) {
     for (std::size_t i = 0; i < changes.size();) {

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/roster_edits.h"
+#include "store/roster_changes.h"
 
 namespace tolvek {
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -93,6 +94,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, Cp932UnmappableTest,
                                            Case{"C1Control", "?", "\u0080"},
                                            Case{"PrivateUse", "?", "\uF8F0"}),
                          test_support::RowName());
+
+// Exact bytes or nothing: a "?" the text holds is kept, a character CP932 cannot hold refuses
+// the whole text, even beside a "?" of the text's own.
+struct ExactCase : test_support::NamedCase<ExactCase> {
+    std::string utf8;
+    std::optional<std::string> bytes;
+};
+
+class Cp932ExactTest : public ::testing::TestWithParam<ExactCase> {};
+
+TEST_P(Cp932ExactTest, GivesTheBytesOnlyWhenEveryCharacterIsHeld) {
+    EXPECT_EQ(Utf8ToExactCp932(GetParam().utf8), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Cp932ExactTest,
+    ::testing::Values(ExactCase{"Ascii", "a?b", "a?b"}, ExactCase{"Kana", "タ?", "\x83\x5E?"},
+                      ExactCase{"Empty", "", ""}, ExactCase{"Accented", "café", std::nullopt},
+                      ExactCase{"UnheldBesideAQuestionMark", "?한", std::nullopt},
+                      ExactCase{"OutsideTheBasicPlane", "\U0001F600", std::nullopt}),
+    test_support::RowName());
 
 // Japanese variants: typed on many systems, stored as the character of the same look and
 // meaning that CP932 holds, which is what the bytes read back as.

@@ -32,6 +32,18 @@ std::vector<std::string> Names(const Roster& roster, const std::vector<std::uint
     return names;
 }
 
+// `lines` (in file order) in the order of their cells as the list shows them, equal cells in
+// file order.
+std::vector<std::uint32_t> SortedByCells(const Roster& roster, std::vector<std::uint32_t> lines,
+                                         PlayerColumn column, bool descending) {
+    std::stable_sort(lines.begin(), lines.end(), [&](auto a, auto b) {
+        const SortKey keyA = KeyOf(ListedFields(roster.Line(a)), column);
+        const SortKey keyB = KeyOf(ListedFields(roster.Line(b)), column);
+        return descending ? keyB < keyA : keyA < keyB;
+    });
+    return lines;
+}
+
 struct FieldsCase : test_support::NamedCase<FieldsCase> {
     const char* line;
     const char* type;
@@ -57,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldsCase{"DoubleBlanks", "Ann=3  10 20  30 40", "3", "10", "40", 100},
                       FieldsCase{"NotANumberCountsZero", "Ann=9 x 20 30 40", "9", "x", "40", 90},
                       FieldsCase{"ShortLine", "Ann=5 80", "5", "", "80", 80},
+                      // With no blank left the text is the defense, as recall reads it.
+                      FieldsCase{"OneFieldIsTheDefense", "Ann=5", "", "", "5", 5},
                       FieldsCase{"Hexadecimal", "Ann=1 0x10 0 0 1", "1", "0x10", "1", 17},
                       FieldsCase{"WrapsAs32Bits", "Ann=1 2147483647 1 0 0", "1", "2147483647", "0",
                                  -2147483647 - 1}),
@@ -142,6 +156,16 @@ INSTANTIATE_TEST_SUITE_P(
             "TotalCountsTextsAsZero", PlayerColumn::Total, false, {"D", "E", "B", "F", "A", "C"}}),
     test_support::RowName());
 
+// A stray lead byte takes the blank after it into its character: the sort reads the power of
+// the first line as the list shows it (0), not as the byte after the blank (9).
+TEST(PlayerOrderTest, SortsByTheFieldsTheListShowsWhenALeadByteStandsBeforeABlank) {
+    const Roster roster = RosterOf({"A=1 \x81 9 0 0 0", "B=1 5 5 0 0"});
+    ASSERT_EQ(ListedFields(roster.Line(0)).power, "0");
+    std::vector<std::uint32_t> lines = ListedLines(roster);
+    PlayerOrder(roster, PlayerColumn::Power, false).Sort(lines);
+    EXPECT_EQ(Names(roster, lines), (std::vector<std::string>{"A", "B"}));
+}
+
 TEST(PlayerOrderTest, PositionOfAgreesWithTheSortForRandomLines) {
     std::mt19937 random(7);
     TStringList list;
@@ -160,8 +184,10 @@ TEST(PlayerOrderTest, PositionOfAgreesWithTheSortForRandomLines) {
             std::vector<std::uint32_t> all(200);
             std::iota(all.begin(), all.end(), 0u);
             order.Sort(all);
-            ASSERT_TRUE(std::is_sorted(all.begin(), all.end(),
-                                       [&](auto a, auto b) { return order.Before(a, b); }));
+            std::vector<std::uint32_t> lines(200);
+            std::iota(lines.begin(), lines.end(), 0u);
+            ASSERT_EQ(all, SortedByCells(roster, lines, static_cast<PlayerColumn>(column),
+                                         descending));
             // Taking one line out and finding its place again puts it back where it was.
             for (std::size_t at : {std::size_t{0}, std::size_t{57}, std::size_t{199}}) {
                 std::vector<std::uint32_t> rest = all;
@@ -206,13 +232,8 @@ TEST(PlayerOrderTest, SortAgreesWithTheCellsForNamesSharingLongBeginnings) {
             const auto cell = static_cast<PlayerColumn>(column);
             std::vector<std::uint32_t> sorted = ListedLines(roster);
             PlayerOrder(roster, cell, descending).Sort(sorted);
-            std::vector<std::uint32_t> expected = ListedLines(roster);
-            std::stable_sort(expected.begin(), expected.end(), [&](auto a, auto b) {
-                const SortKey keyA = KeyOf(ListedFields(roster.Line(a)), cell);
-                const SortKey keyB = KeyOf(ListedFields(roster.Line(b)), cell);
-                return descending ? keyB < keyA : keyA < keyB;
-            });
-            EXPECT_EQ(sorted, expected) << column << " " << descending;
+            EXPECT_EQ(sorted, SortedByCells(roster, ListedLines(roster), cell, descending))
+                << column << " " << descending;
         }
     }
 }
