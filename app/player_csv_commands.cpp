@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableView>
 
 #include "app/accessibility.h"
@@ -12,8 +13,8 @@
 #include "app/error_report.h"
 #include "app/name_problem_text.h"
 #include "app/path_text.h"
-#include "app/player_list_window.h"
 #include "app/player_commands.h"
+#include "app/player_list_window.h"
 #include "app/player_csv_questions.h"
 #include "app/roster_session.h"
 #include "calc/player_type.h"
@@ -21,6 +22,7 @@
 #include "common/file_io.h"
 #include "store/player_csv.h"
 #include "store/player_import.h"
+#include "store/player_list.h"
 #include "store/roster.h"
 
 namespace tolvek {
@@ -41,15 +43,22 @@ PlayerTypeNames TypeNames() {
     return names;
 }
 
-const char* const kColumnNames[] = {"名前", "タイプ", "ミ", "パ", "走", "守"};
+// The header a CSV file must begin with, as the messages show it: 名前,タイプ,ミ,パ,走,守.
+QString HeaderText() {
+    QStringList heads;
+    for (const std::string& head : CsvHeader()) {
+        heads << FromCp932(head);
+    }
+    return heads.join(QLatin1Char(','));
+}
 
 QString ProblemText(const CsvProblem& problem) {
-    const QString column =
-        QString::fromUtf8(kColumnNames[std::min<std::size_t>(problem.column, 5)]);
+    const QString column = FromCp932(
+        kPlayerColumnHeads[std::min<std::size_t>(problem.column, CsvHeader().size() - 1)]);
     QString why;
     switch (problem.kind) {
         case CsvProblemKind::NoHeader:
-            why = QStringLiteral("見出し「名前,タイプ,ミ,パ,走,守」がありません");
+            why = QStringLiteral("見出し「%1」がありません").arg(HeaderText());
             break;
         case CsvProblemKind::Utf16:
             why = kUtf16Text;
@@ -217,8 +226,9 @@ void PlayerListWindow::ReadCsv(const QString& path) {
 std::optional<ImportEdits> AskWhatToImport(QWidget* asker, const CsvImport& read,
                                            const Roster& roster) {
     if (!read.problems.empty() && read.problems.front().kind == CsvProblemKind::NoHeader) {
-        ShowNotice(asker, QStringLiteral("1 行目が見出し「名前,タイプ,ミ,パ,走,守」ではないため、"
-                                         "何も読み込みませんでした。"));
+        ShowNotice(asker, QStringLiteral("1 行目が見出し「%1」ではないため、"
+                                         "何も読み込みませんでした。")
+                              .arg(HeaderText()));
         return std::nullopt;
     }
     if (!read.problems.empty() && read.problems.front().kind == CsvProblemKind::Utf16) {

@@ -35,8 +35,6 @@ constexpr int kDefaultHeight = 360;
 // What a row whose line is going shows while it goes: no line, so nothing.
 constexpr std::uint32_t kNoLine = 0xFFFFFFFF;
 
-const char* const kHeads[kPlayerColumnCount] = {"名前", "タイプ", "ミ", "パ", "走", "守", "計"};
-
 QString TypeText(const std::string& type) {
     if (const std::optional<int> index = TypeIndexOfCode(type)) {
         return FromCp932(PlayerTypeAt(*index).reportName);
@@ -257,7 +255,7 @@ QVariant PlayerListModel::headerData(int section, Qt::Orientation orientation, i
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        return QString::fromUtf8(kHeads[section]);
+        return FromCp932(kPlayerColumnHeads[section]);
     }
     return {};
 }

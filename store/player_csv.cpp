@@ -17,10 +17,9 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// 名前, タイプ, ミ, パ, 走, 守 in CP932.
-constexpr std::string_view kHeader[] = {
-    "\x96\xBC\x91\x4F", "\x83\x5E\x83\x43\x83\x76", "\x83\x7E", "\x83\x70", "\x91\x96", "\x8E\xE7"};
-constexpr std::size_t kFieldCount = std::size(kHeader);
+// The columns a player line holds: every column but the total.
+constexpr std::span<const std::string_view> kHeader(kPlayerColumnHeads, kPlayerColumnCount - 1);
+constexpr std::size_t kFieldCount = kHeader.size();
 
 // ",", '"', CR and LF are never the second byte of a CP932 character, so a byte scan of
 // either encoding finds them.
@@ -247,7 +246,7 @@ void CsvPlayers::Clear() {
 }
 
 std::vector<std::string> CsvHeader() {
-    return {std::begin(kHeader), std::end(kHeader)};
+    return {kHeader.begin(), kHeader.end()};
 }
 
 std::string CsvRecord(std::span<const std::string> fields) {
@@ -475,7 +474,7 @@ CsvImport ReadPlayersCsv(std::string_view bytes, const PlayerTypeNames& types) {
                 }
             }
             header =
-                std::equal(fields.begin(), fields.end(), std::begin(kHeader), std::end(kHeader));
+                std::equal(fields.begin(), fields.end(), kHeader.begin(), kHeader.end());
             return;
         }
         if (!header || (fields.size() == 1 && fields[0].empty())) {

@@ -18,6 +18,12 @@ class Roster;
 enum class PlayerColumn { Name, Type, Meet, Power, Run, Defense, Total };
 inline constexpr int kPlayerColumnCount = 7;
 
+// Each column's head, in CP932: 名前, タイプ, ミ, パ, 走, 守, 計. A CSV file's header is the first
+// six, the columns a player line holds.
+inline constexpr std::string_view kPlayerColumnHeads[kPlayerColumnCount] = {
+    "\x96\xBC\x91\x4F", "\x83\x5E\x83\x43\x83\x76", "\x83\x7E", "\x83\x70", "\x91\x96", "\x8E\xE7",
+    "\x8C\x76"};
+
 // A listed line's texts as recalling the line reads them (double blanks count as one); a field
 // the line does not hold is empty.
 struct PlayerFields {
