@@ -285,92 +285,103 @@ std::string PlayersCsv(std::span<const std::string_view> lines, const PlayerType
 
 namespace {
 
+// Reads a CSV text field by field: where it stands, and on which line.
+class CsvScanner {
+public:
+    explicit CsvScanner(std::string_view text) : text_(text) {}
+
+    bool AtEnd() const { return i_ == text_.size(); }
+    char Next() const { return text_[i_]; }
+    std::size_t Line() const { return line_; }
+    void Skip() { ++i_; }
+
+    // A line end is CR LF, a lone LF or a lone CR.
+    void SkipLineEnd() {
+        if (text_[i_] == '\r' && i_ + 1 < text_.size() && text_[i_ + 1] == '\n') {
+            ++i_;
+        }
+        ++i_;
+        ++line_;
+    }
+
+    // Appends the text up to the first line end, or the first `stop` (or the end), to `field`.
+    // A loop of its own: find_first_of searches the set of stops once per byte.
+    void TakeUntil(std::string& field, char stop) {
+        std::size_t end = i_;
+        while (end < text_.size() && text_[end] != stop && text_[end] != '\r' &&
+               text_[end] != '\n') {
+            ++end;
+        }
+        field.append(text_.substr(i_, end - i_));
+        i_ = end;
+    }
+
+    // Reads a quoted field, standing on its opening quote, up to the quote that is not doubled;
+    // false when the text ends first.
+    bool TakeQuoted(std::string& field) {
+        ++i_;
+        while (i_ < text_.size()) {
+            TakeUntil(field, '"');
+            if (AtEnd()) {
+                break;
+            }
+            if (text_[i_] != '"') {
+                const std::size_t from = i_;  // a line end inside the quotes is the field's
+                SkipLineEnd();
+                field.append(text_.substr(from, i_ - from));
+            } else if (i_ + 1 < text_.size() && text_[i_ + 1] == '"') {
+                field += '"';
+                i_ += 2;
+            } else {
+                ++i_;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t i_ = 0;
+    std::size_t line_ = 1;
+};
+
 // Calls `visit(fields, line)` for each record of `text` in turn, with the line it begins on
 // (from 1). The fields' strings are reused from record to record, so that a file of a million
 // records does not allocate a million times; `visit` may take their contents.
 template <typename Visit>
 void ForEachRecord(std::string_view text, std::optional<std::size_t>* openQuoteAt, Visit&& visit) {
+    CsvScanner scan(text);
     std::vector<std::string> record(1);
     std::size_t current = 0;  // the field being read
-    std::size_t line = 1;
     std::size_t recordLine = 1;
-    std::size_t i = 0;
-    const auto nextField = [&] {
-        if (++current == record.size()) {
-            record.emplace_back();
-        } else {
-            record[current].clear();
-        }
-    };
     const auto endRecord = [&] {
         visit(std::span<std::string>(record.data(), current + 1), recordLine);
         current = 0;
         record[0].clear();
     };
-    // A line end is CR LF, a lone LF or a lone CR.
-    const auto skipLineEnd = [&] {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-        }
-        ++i;
-        ++line;
-    };
-    // Appends the text from `i` up to the first line end, or the first quote or comma as
-    // asked (or the end), to `field`. A loop of its own: find_first_of searches the set of
-    // stops once per byte.
-    const auto takeUntil = [&](std::string& field, char stop) {
-        std::size_t end = i;
-        while (end < text.size() && text[end] != stop && text[end] != '\r' && text[end] != '\n') {
-            ++end;
-        }
-        field.append(text.substr(i, end - i));
-        i = end;
-    };
-    while (i < text.size()) {
+    while (!scan.AtEnd()) {
         std::string& field = record[current];
-        const char c = text[i];
+        const char c = scan.Next();
         if (c == '"' && field.empty()) {
-            // A quoted field: up to the quote that is not doubled.
-            const std::size_t openedOn = line;
-            ++i;
-            bool closed = false;
-            while (i < text.size()) {
-                takeUntil(field, '"');
-                if (i == text.size()) {
-                    break;
-                }
-                if (text[i] == '"') {
-                    if (i + 1 < text.size() && text[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                const std::size_t from = i;
-                skipLineEnd();
-                field.append(text.substr(from, i - from));
-            }
-            if (!closed && openQuoteAt) {
+            const std::size_t openedOn = scan.Line();
+            if (!scan.TakeQuoted(field) && openQuoteAt) {
                 *openQuoteAt = openedOn;
             }
-            continue;
-        }
-        if (c == ',') {
-            nextField();
-            ++i;
-            continue;
-        }
-        if (c == '\r' || c == '\n') {
-            skipLineEnd();
+        } else if (c == ',') {
+            if (++current == record.size()) {
+                record.emplace_back();
+            } else {
+                record[current].clear();
+            }
+            scan.Skip();
+        } else if (c == '\r' || c == '\n') {
+            scan.SkipLineEnd();
             endRecord();
-            recordLine = line;
-            continue;
+            recordLine = scan.Line();
+        } else {
+            scan.TakeUntil(field, ',');  // a quote inside an unquoted field is its own character
         }
-        // A quote inside an unquoted field is its own character.
-        takeUntil(field, ',');
     }
     if (!record[current].empty() || current > 0) {
         endRecord();  // the last record without a line end
