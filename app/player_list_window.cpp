@@ -13,10 +13,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/accessibility.h"
 #include "app/context_menu_keys.h"
+#include "app/controls.h"
 #include "app/cp932.h"
 #include "app/player_commands.h"
 #include "app/roster_session.h"
@@ -31,6 +34,9 @@ namespace {
 // The client size the list opens with when the settings file keeps none.
 constexpr int kDefaultWidth = 560;
 constexpr int kDefaultHeight = 360;
+
+// How long typing in the filter must pause before the count is spoken.
+constexpr int kFilterPauseMs = 700;
 
 // What a row whose line is going shows while it goes: no line, so nothing.
 constexpr std::uint32_t kNoLine = 0xFFFFFFFF;
@@ -135,20 +141,22 @@ void PlayerListModel::SetFilter(const QString& text) {
     endResetModel();
 }
 
+std::size_t PlayerListModel::PositionIn(const std::vector<std::uint32_t>& lines,
+                                        std::uint32_t line) const {
+    if (const std::optional<PlayerOrder> order = Order()) {
+        return order->PositionOf(lines, line);
+    }
+    return static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(), line) -
+                                    lines.begin());
+}
+
 void PlayerListModel::Insert(std::uint32_t line) {
-    const std::optional<PlayerOrder> order = Order();
-    const auto positionIn = [&](const std::vector<std::uint32_t>& lines) {
-        if (order) {
-            return order->PositionOf(lines, line);
-        }
-        return static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(), line) -
-                                        lines.begin());
-    };
-    ordered_.insert(ordered_.begin() + static_cast<std::ptrdiff_t>(positionIn(ordered_)), line);
+    ordered_.insert(ordered_.begin() + static_cast<std::ptrdiff_t>(PositionIn(ordered_, line)),
+                    line);
     if (!Matches(line)) {
         return;
     }
-    const std::size_t row = positionIn(shown_);
+    const std::size_t row = PositionIn(shown_, line);
     beginInsertRows({}, static_cast<int>(row), static_cast<int>(row));
     shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(row), line);
     endInsertRows();
@@ -213,9 +221,31 @@ void PlayerListModel::LineReplaced(std::size_t line) {
     if (!roster_) {
         return;
     }
-    // Its cells, and so its place in the order, may have changed.
-    Take(static_cast<std::uint32_t>(line));
-    LineAppended(line);
+    const auto replaced = static_cast<std::uint32_t>(line);
+    const std::optional<int> row = RowOf(line);
+    if (!row || line >= roster_->Count() || !IsListed(roster_->Line(line)) || !Matches(replaced)) {
+        // It comes into the shown rows or leaves them.
+        Take(replaced);
+        LineAppended(line);
+        return;
+    }
+    // Its cells, and so its place in the order, may have changed. The row moves rather than
+    // going and coming back, so that the current row and the selection stay on its player and
+    // a command on the current row acts on the same player afterwards.
+    std::erase(ordered_, replaced);
+    ordered_.insert(ordered_.begin() + static_cast<std::ptrdiff_t>(PositionIn(ordered_, replaced)),
+                    replaced);
+    std::vector<std::uint32_t> others = shown_;
+    others.erase(others.begin() + *row);
+    const int to = static_cast<int>(PositionIn(others, replaced));
+    if (to != *row) {
+        // A destination below the row counts the row itself, still in place.
+        beginMoveRows({}, *row, *row, {}, to > *row ? to + 1 : to);
+        others.insert(others.begin() + to, replaced);
+        shown_ = std::move(others);
+        endMoveRows();
+    }
+    emit dataChanged(index(to, 0), index(to, kPlayerColumnCount - 1));
 }
 
 std::optional<int> PlayerListModel::RowOf(std::size_t line) const {
@@ -367,8 +397,16 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
     setTabOrder(Table, ExportButton);
     setTabOrder(ExportButton, ImportButton);
 
+    // Digits match whether typed half-width or committed full-width by an input method.
+    TakeDigitsHalfWidth(Filter);
     // textChanged, not key events: text the input method commits changes the box too.
     connect(Filter, &QLineEdit::textChanged, Model, &PlayerListModel::SetFilter);
+    announcer_ = new Announcer(this);
+    filterPause_ = new QTimer(this);
+    filterPause_->setSingleShot(true);
+    filterPause_->setInterval(kFilterPauseMs);
+    connect(Filter, &QLineEdit::textChanged, filterPause_, qOverload<>(&QTimer::start));
+    connect(filterPause_, &QTimer::timeout, this, &PlayerListWindow::AnnounceCount);
     connect(Table, &QAbstractItemView::doubleClicked, this, [this] { RecallCurrent(); });
     Table->installEventFilter(this);
     Filter->installEventFilter(this);
@@ -420,6 +458,11 @@ void PlayerListWindow::OverwriteCurrent() {
     const std::size_t line = Model->LineAt(current.row());
     const std::string_view text = session_.Players()->Line(line);
     commands_.OverwriteLine(line, std::string(DisplayName(text).value_or("")));
+}
+
+void PlayerListWindow::AnnounceCount() {
+    const int rows = Model->rowCount();
+    announcer_->Announce(rows == 0 ? QStringLiteral("該当なし") : QStringLiteral("%1 人").arg(rows));
 }
 
 void PlayerListWindow::ShowMenu(const QPoint& position) {

@@ -17,9 +17,11 @@
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace tolvek {
 
+class Announcer;
 class PlayerCommands;
 class Roster;
 class RosterSession;
@@ -56,6 +58,8 @@ public:
 private:
     std::optional<PlayerOrder> Order() const;
     bool Matches(std::uint32_t line) const;
+    // Where `line` goes among `lines`, which are in the shown order.
+    std::size_t PositionIn(const std::vector<std::uint32_t>& lines, std::uint32_t line) const;
     void Insert(std::uint32_t line);
     void Take(std::uint32_t line);
     void Rebuild();
@@ -104,9 +108,12 @@ protected:
 private:
     void ApplyPlacement();
     void ShowMenu(const QPoint& position);
+    void AnnounceCount();
 
     RosterSession& session_;
     PlayerCommands& commands_;
+    Announcer* announcer_;
+    QTimer* filterPause_;  // the count is spoken once typing in the filter pauses
 };
 
 }  // namespace tolvek

@@ -31,6 +31,7 @@
 #include "app/template_dialog.h"
 #include "form_fixture.h"
 #include "modal_dialog.h"
+#include "support/cases.h"
 
 namespace tolvek::testing {
 namespace {
@@ -680,6 +681,135 @@ TEST_F(AccessibilityTest, EveryLineEditOfEveryWindowReadsAsOneRun) {
     ASSERT_NE(name, nullptr);
     ExpectTextInOneRun(name);
 }
+
+// The planner's answer, or why there is none: a box in the Tab chain whose text a screen reader
+// reads, spoken once when typing pauses, and spoken again by Enter when there is no answer.
+struct PlannerSpeechCase : test_support::NamedCase<PlannerSpeechCase> {
+    QStringList targets;  // typed box after box; none: a target typed and taken back
+    QStringList limits;
+    QString says;   // part of the answer
+    bool answered;  // Enter puts the counts into the window
+};
+
+class PlannerSpeechTest : public AccessibilityTest,
+                          public ::testing::WithParamInterface<PlannerSpeechCase> {};
+
+TEST_P(PlannerSpeechTest, TheAnswerIsReadFromTheTabChainAndSpokenOnceTypingPauses) {
+    const PlannerSpeechCase& c = GetParam();
+    Open();
+    Type(form_->Edit1, "4");
+    WhileModalDialogOpen<PlannerDialog>([this] { form_->GoalG1->trigger(); }, [&](PlannerDialog& d) {
+        EventRecorder recorder;
+        for (qsizetype i = 0; i < c.targets.size(); ++i) {
+            // Keys for what a keyboard types; the rest is pasted, as the boxes take no input
+            // method.
+            QLineEdit* box = d.Targets[static_cast<std::size_t>(i)];
+            if (c.targets[i].toLatin1() == c.targets[i].toUtf8()) {
+                QTest::keyClicks(box, c.targets[i]);
+            } else {
+                box->insert(c.targets[i]);
+            }
+        }
+        for (qsizetype i = 0; i < c.limits.size(); ++i) {
+            QTest::keyClicks(d.Limits[static_cast<std::size_t>(i)], c.limits[i]);
+        }
+        if (c.targets.isEmpty()) {
+            QTest::keyClicks(d.Targets[0], QStringLiteral("5"));
+            QTest::keyClick(d.Targets[0], Qt::Key_Backspace);
+        }
+        const QString answer = d.Result->toPlainText();
+        EXPECT_TRUE(answer.contains(c.says)) << answer.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.Announcements().isEmpty(); }))
+            << "nothing was spoken";
+        EXPECT_EQ(recorder.Announcements(), QStringList{answer});
+
+        // Reached by Tab after the last box; its text is the whole answer.
+        EXPECT_EQ(d.Limits[2]->nextInFocusChain(), d.Result);
+        EXPECT_TRUE(d.Result->focusPolicy() & Qt::TabFocus);
+        QAccessibleTextInterface* text = Accessible(d.Result)->textInterface();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(0, text->characterCount()), answer);
+
+        recorder.Clear();
+        QTest::keyClick(d.Targets[0], Qt::Key_Return);
+        if (c.answered) {
+            EXPECT_FALSE(d.isVisible());
+            return;
+        }
+        EXPECT_EQ(recorder.Announcements(), QStringList{answer}) << "Enter says why";
+        d.reject();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlannerSpeechTest,
+    ::testing::Values(
+        PlannerSpeechCase{"an_answer", {QStringLiteral("30")}, {}, QStringLiteral("打 "), true},
+        PlannerSpeechCase{"limits_zero",
+                          {QStringLiteral("100")},
+                          {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")},
+                          QStringLiteral("上限の範囲の回数では目標に届きません"),
+                          false},
+        PlannerSpeechCase{"past_the_32_bit_range",
+                          {QStringLiteral("2147483647"), QStringLiteral("2147483647")},
+                          {},
+                          QStringLiteral("2147483647 を超えてしまいます"),
+                          false},
+        PlannerSpeechCase{"no_target", {}, {}, QStringLiteral("目標を入力してください"), false},
+        PlannerSpeechCase{"full_width_digits",
+                          {QStringLiteral("７０")},
+                          {},
+                          QStringLiteral("打 "),
+                          true},
+        PlannerSpeechCase{"letters",
+                          {QStringLiteral("abc")},
+                          {},
+                          QStringLiteral("「abc」は整数として読めません"),
+                          false}),
+    test_support::RowName());
+
+// The player list's filter says how many rows it keeps once typing pauses, once; a digit an
+// input method commits full-width finds the names holding the digit.
+struct FilterCountCase : test_support::NamedCase<FilterCountCase> {
+    QString typed;  // committed by the input method; empty: a letter typed and taken back
+    QString says;
+    QString filter;  // what the filter then holds
+};
+
+class FilterCountTest : public AccessibilityTest,
+                        public ::testing::WithParamInterface<FilterCountCase> {};
+
+TEST_P(FilterCountTest, TheCountIsSpokenOnceTypingPauses) {
+    const FilterCountCase& c = GetParam();
+    WriteFile(RosterPath(), Sjis(QStringLiteral("Ann=1 40 30 50 20\r\n山田太郎=1 1 1 1 1\r\n"
+                                                "山田2号=2 2 2 2 2\r\nBob=3 9 70 100 1\r\n")));
+    Open();
+    form_->ListL1->trigger();
+    PlayerListWindow* list = form_->PlayerList();
+    ASSERT_NE(list, nullptr);
+    EventRecorder recorder;
+    if (c.typed.isEmpty()) {
+        QTest::keyClicks(list->Filter, QStringLiteral("x"));
+        QTest::keyClick(list->Filter, Qt::Key_Backspace);
+    } else {
+        TypeInto(list->Filter, c.typed);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.Announcements().isEmpty(); }))
+        << "nothing was spoken";
+    EXPECT_EQ(recorder.Announcements(), QStringList{c.says});
+    EXPECT_EQ(list->Filter->text(), c.filter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterCountTest,
+    ::testing::Values(FilterCountCase{"emptied", QString(), QStringLiteral("4 人"), QString()},
+                      FilterCountCase{"kanji", QStringLiteral("山田"), QStringLiteral("2 人"),
+                                      QStringLiteral("山田")},
+                      FilterCountCase{"no_name", QStringLiteral("zz"), QStringLiteral("該当なし"),
+                                      QStringLiteral("zz")},
+                      FilterCountCase{"full_width_digit", QStringLiteral("２"),
+                                      QStringLiteral("1 人"), QStringLiteral("2")}),
+    test_support::RowName());
 
 TEST_F(AccessibilityTest, TheBoxesTextInterfaceFollowsTheBoxAndEditsLikeTyping) {
     Open();
