@@ -419,6 +419,13 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
         ShowMenu(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0));
     });
 
+    // Whichever way a sort comes (a head clicked, the menu), the head tells its state and the
+    // new order is spoken.
+    connect(Table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this] { ShowSortState(true); });
+    ShowSortState(false);
+    AddSortCommands();
+
     Model->Follow(session);
     ApplyPlacement();
     Filter->setFocus();
@@ -465,6 +472,56 @@ void PlayerListWindow::AnnounceCount() {
     announcer_->Announce(rows == 0 ? QStringLiteral("該当なし") : QStringLiteral("%1 人").arg(rows));
 }
 
+// The keyboard's way to what a click on a head does: one command per column, Ctrl and the
+// column's number in the heads' order, also in the context menu; the column the rows are sorted
+// by reverses.
+void PlayerListWindow::AddSortCommands() {
+    for (int column = 0; column < kPlayerColumnCount; ++column) {
+        auto* command = new QAction(QStringLiteral("%1(&%2)")
+                                        .arg(QString::fromUtf8(kHeads[column]))
+                                        .arg(column + 1),
+                                    this);
+        command->setObjectName(QStringLiteral("SortBy%1").arg(column));
+        command->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + column)));
+        command->setShortcutContext(Qt::WindowShortcut);
+        connect(command, &QAction::triggered, this, [this, column] { SortBy(column); });
+        addAction(command);
+        sortCommands_.push_back(command);
+    }
+}
+
+void PlayerListWindow::AddSortMenu(QMenu* menu) {
+    QMenu* sort = menu->addMenu(QStringLiteral("並べ替え(&O)"));
+    sort->setObjectName(QStringLiteral("SortO1"));
+    sort->addActions(sortCommands_);
+}
+
+void PlayerListWindow::SortBy(int column) {
+    const QHeaderView* head = Table->horizontalHeader();
+    const bool again = head->sortIndicatorSection() == column;
+    Table->sortByColumn(column, again && head->sortIndicatorOrder() == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder);
+}
+
+void PlayerListWindow::ShowSortState(bool announce) {
+    QHeaderView* head = Table->horizontalHeader();
+    const int column = head->sortIndicatorSection();
+    if (column < 0 || column >= kPlayerColumnCount) {
+        head->setAccessibleDescription(QStringLiteral("ファイルの順"));
+        return;
+    }
+    const QString order = QStringLiteral("%1 の%2")
+                              .arg(QString::fromUtf8(kHeads[column]),
+                                   head->sortIndicatorOrder() == Qt::DescendingOrder
+                                       ? QStringLiteral("降順")
+                                       : QStringLiteral("昇順"));
+    head->setAccessibleDescription(order + QStringLiteral("で並んでいます"));
+    if (announce) {
+        announcer_->Announce(order + QStringLiteral("で並べ替えました"));
+    }
+}
+
 void PlayerListWindow::ShowMenu(const QPoint& position) {
     if (QApplication::activePopupWidget() != nullptr) {
         return;  // a platform that turns the Menu key into a request of its own asks again
@@ -485,6 +542,7 @@ void PlayerListWindow::ShowMenu(const QPoint& position) {
                                          &PlayerListWindow::OverwriteCurrent);
     overwrite->setObjectName(QStringLiteral("OverwriteU1"));
     overwrite->setEnabled(current && selected <= 1);
+    AddSortMenu(menu);
     menu->popup(Table->viewport()->mapToGlobal(position));
 }
 

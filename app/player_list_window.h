@@ -5,6 +5,7 @@
 // follow every change of the roster.
 
 #include <QAbstractTableModel>
+#include <QList>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,9 @@
 #include "store/player_csv.h"
 #include "store/player_list.h"
 
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -109,11 +112,16 @@ private:
     void ApplyPlacement();
     void ShowMenu(const QPoint& position);
     void AnnounceCount();
+    void AddSortCommands();
+    void AddSortMenu(QMenu* menu);
+    void SortBy(int column);
+    void ShowSortState(bool announce);
 
     RosterSession& session_;
     PlayerCommands& commands_;
     Announcer* announcer_;
     QTimer* filterPause_;  // the count is spoken once typing in the filter pauses
+    QList<QAction*> sortCommands_;  // by each column, in the heads' order
 };
 
 }  // namespace tolvek

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QTableView>
 #include <QSet>
 #include <QtTest/QTest>
 #include <memory>
@@ -810,6 +812,45 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCountCase{"full_width_digit", QStringLiteral("２"),
                                       QStringLiteral("1 人"), QStringLiteral("2")}),
     test_support::RowName());
+
+// The keys sort the player list as a click on a head does: Ctrl and the column's number (the
+// context menu's 並べ替え lists the same commands). The head tells the order, and each new order
+// is spoken once.
+TEST_F(AccessibilityTest, TheListSortsByKeysAndTheHeadTellsAndSpeaksTheOrder) {
+    WriteFile(RosterPath(), "Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\nCid=2 60 5 5 5\r\n");
+    Open();
+    form_->ListL1->trigger();
+    PlayerListWindow* list = form_->PlayerList();
+    ASSERT_NE(list, nullptr);
+    QHeaderView* head = list->Table->horizontalHeader();
+    EXPECT_EQ(Text(head, QAccessible::Description), QStringLiteral("ファイルの順"));
+    const auto names = [list] {
+        QStringList cells;
+        for (int row = 0; row < list->Model->rowCount(); ++row) {
+            cells << list->Model->index(row, 0).data().toString();
+        }
+        return cells;
+    };
+    const struct {
+        Qt::Key key;
+        QStringList rows;
+        QString state;
+    } steps[] = {{Qt::Key_3, {"Bob", "Ann", "Cid"}, QStringLiteral("ミ の昇順")},
+                 {Qt::Key_3, {"Cid", "Ann", "Bob"}, QStringLiteral("ミ の降順")},
+                 {Qt::Key_7, {"Cid", "Ann", "Bob"}, QStringLiteral("計 の昇順")}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.state.toStdString());
+        EventRecorder recorder;
+        QApplication::setActiveWindow(list);
+        list->Table->setFocus();
+        QTest::keyClick(list->Table, step.key, Qt::ControlModifier);
+        EXPECT_EQ(names(), step.rows) << step.state.toStdString();
+        EXPECT_EQ(Text(head, QAccessible::Description),
+                  step.state + QStringLiteral("で並んでいます"));
+        EXPECT_EQ(recorder.Announcements(),
+                  QStringList{step.state + QStringLiteral("で並べ替えました")});
+    }
+}
 
 TEST_F(AccessibilityTest, TheBoxesTextInterfaceFollowsTheBoxAndEditsLikeTyping) {
     Open();
