@@ -43,6 +43,9 @@ constexpr BoxText kLimits[] = {{"BattingLimit", "打(&B)", "打の上限", "打�
                                {"RunningLimit", "走(&R)", "走の上限", "走の上限"},
                                {"FieldingLimit", "守(&F)", "守の上限", "守の上限"}};
 
+// The longest box text a message quotes whole.
+constexpr qsizetype kLongestQuoted = 40;
+
 // How long typing must pause before the answer is spoken.
 constexpr int kPauseMs = 700;
 
@@ -80,8 +83,15 @@ OptionalNumber ReadOptional(const QLineEdit* box, const BoxText& text) {
     if (const std::optional<std::int32_t> value = ReadInteger(TextOf(box))) {
         return {value, std::nullopt};
     }
+    const QString typed = box->text();
+    if (typed.size() > kLongestQuoted) {
+        // Quoting it whole would make the message, and the dialog, as wide as the text.
+        return {std::nullopt, QStringLiteral("%1は %2 文字あり、長すぎて整数として読めません。")
+                                  .arg(Text(text.named))
+                                  .arg(typed.size())};
+    }
     return {std::nullopt,
-            QStringLiteral("%1「%2」は整数として読めません。").arg(Text(text.named), box->text())};
+            QStringLiteral("%1「%2」は整数として読めません。").arg(Text(text.named), typed)};
 }
 
 // "ミ 60 (目標+0)", or "ミ 60" for an ability without target.

@@ -252,6 +252,23 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("打の上限は 0 以上の整数にしてください。")}),
     test_support::RowName());
 
+// A paste of thousands of digits is refused with its reason; the message does not quote it, and
+// the dialog keeps its width, so its buttons stay on the screen.
+TEST_F(PlannerDialogTest, AHugePasteIsRefusedWithItsReasonAndTheDialogKeepsItsWidth) {
+    Open();
+    FromMenu([](PlannerDialog& d) {
+        const int width = d.width();
+        d.Targets[0]->insert(QString(10000, QLatin1Char('7')));
+        QApplication::processEvents();
+        EXPECT_EQ(d.Result->toPlainText(),
+                  QStringLiteral("目標のミは 10000 文字あり、長すぎて整数として読めません。"));
+        EXPECT_FALSE(d.Apply->isEnabled());
+        EXPECT_LE(d.width(), width);
+        EXPECT_LE(d.minimumSizeHint().width(), width);
+        d.reject();
+    });
+}
+
 TEST_F(PlannerDialogTest, KeyboardOnlyAltGTabAndEnter) {
     Open();
     QApplication::setActiveWindow(form_.get());
