@@ -65,6 +65,8 @@ QLineEdit* NewNumberBox(const BoxText& text, QWidget* parent) {
 void AddToRow(QGridLayout* grid, int row, int column, const BoxText& text, QLineEdit* box) {
     auto* label = new QLabel(Text(text.caption), box->parentWidget());
     label->setBuddy(box);
+    // A screen reader speaks the buddy label's name for the box: the full name, not "走(S)".
+    NameCaptionedBox(label, box, Text(text.accessibleName));
     grid->addWidget(label, row, 1 + 2 * column, Qt::AlignRight);
     grid->addWidget(box, row, 2 + 2 * column);
 }

@@ -342,11 +342,12 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
 
     Filter = new QLineEdit(this);
     Filter->setObjectName(QStringLiteral("Filter"));
-    Filter->setAccessibleName(QStringLiteral("名前で絞り込み"));
     Filter->setPlaceholderText(QStringLiteral("名前の一部"));
     Filter->setClearButtonEnabled(true);
     auto* filterLabel = new QLabel(QStringLiteral("絞り込み(&F):"), this);
     filterLabel->setBuddy(Filter);
+    // Spoken for the box in place of its own name: the full name, not "絞り込み(F):".
+    NameCaptionedBox(filterLabel, Filter, QStringLiteral("名前で絞り込み"));
 
     Model = new PlayerListModel(this);
     Table = new QTableView(this);

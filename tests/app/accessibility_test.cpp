@@ -852,6 +852,25 @@ TEST_F(AccessibilityTest, TheListSortsByKeysAndTheHeadTellsAndSpeaksTheOrder) {
     }
 }
 
+// Each planner box is spoken by its own full name, never by its caption ("走(S)" for a target
+// and "走(R)" for a limit), and the filter by its name.
+TEST_F(AccessibilityTest, ThePlannersBoxesAndTheFilterAreSpokenByTheirFullNames) {
+    Open();
+    form_->ListL1->trigger();
+    EXPECT_EQ(SpokenName(form_->PlayerList()->Filter), QStringLiteral("名前で絞り込み"));
+    WhileModalDialogOpen<PlannerDialog>([this] { form_->GoalG1->trigger(); }, [](PlannerDialog& d) {
+        QSet<QString> spoken;
+        for (QLineEdit* box : d.findChildren<QLineEdit*>()) {
+            const QString name = SpokenName(box);
+            EXPECT_EQ(name, box->accessibleName()) << box->objectName().toStdString();
+            EXPECT_FALSE(name.contains(QLatin1Char('('))) << name.toStdString();
+            spoken.insert(name);
+        }
+        EXPECT_EQ(spoken.size(), 11);
+        d.reject();
+    });
+}
+
 TEST_F(AccessibilityTest, TheBoxesTextInterfaceFollowsTheBoxAndEditsLikeTyping) {
     Open();
     QLineEdit* box = form_->Edit4;
