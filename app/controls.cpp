@@ -140,6 +140,10 @@ public:
 
 }  // namespace
 
+void TakeDigitsHalfWidth(QLineEdit* box) {
+    box->setValidator(new HalfWidthDigits(box));
+}
+
 CleanNumber CleanBox(QLineEdit* box) {
     CleanNumber number = Clean(TextOf(box));
     if (number.boxText) {
@@ -154,7 +158,7 @@ TNumberBox::TNumberBox(QWidget* parent) : QLineEdit(parent) {
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
     installEventFilter(new NoInputMethodText(this));
-    setValidator(new HalfWidthDigits(this));
+    TakeDigitsHalfWidth(this);
 }
 
 // --- TRadioGroup: Tab lands on the checked button ----------------------------------------------

@@ -72,6 +72,10 @@ public:
     explicit TNumberBox(QWidget* parent);
 };
 
+// Makes full-width digits and minus signs in `box` half-width as they arrive, typed, pasted or
+// committed by an input method, as a number box does.
+void TakeDigitsHalfWidth(QLineEdit* box);
+
 // Cleans a number box as the calculation does before it uses the box or stores a player: text
 // that does not read, or reads negative, becomes "0" in the box; anything else stays as typed.
 CleanNumber CleanBox(QLineEdit* box);

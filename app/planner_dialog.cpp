@@ -4,12 +4,16 @@
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/accessibility.h"
 #include "app/controls.h"
 #include "app/cp932.h"
 #include "app/fonts.h"
@@ -39,6 +43,12 @@ constexpr BoxText kLimits[] = {{"BattingLimit", "打(&B)", "打の上限", "打�
                                {"RunningLimit", "走(&R)", "走の上限", "走の上限"},
                                {"FieldingLimit", "守(&F)", "守の上限", "守の上限"}};
 
+// The longest box text a message quotes whole.
+constexpr qsizetype kLongestQuoted = 40;
+
+// How long typing must pause before the answer is spoken.
+constexpr int kPauseMs = 700;
+
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
@@ -55,6 +65,8 @@ QLineEdit* NewNumberBox(const BoxText& text, QWidget* parent) {
 void AddToRow(QGridLayout* grid, int row, int column, const BoxText& text, QLineEdit* box) {
     auto* label = new QLabel(Text(text.caption), box->parentWidget());
     label->setBuddy(box);
+    // A screen reader speaks the buddy label's name for the box: the full name, not "走(S)".
+    NameCaptionedBox(label, box, Text(text.accessibleName));
     grid->addWidget(label, row, 1 + 2 * column, Qt::AlignRight);
     grid->addWidget(box, row, 2 + 2 * column);
 }
@@ -73,8 +85,15 @@ OptionalNumber ReadOptional(const QLineEdit* box, const BoxText& text) {
     if (const std::optional<std::int32_t> value = ReadInteger(TextOf(box))) {
         return {value, std::nullopt};
     }
+    const QString typed = box->text();
+    if (typed.size() > kLongestQuoted) {
+        // Quoting it whole would make the message, and the dialog, as wide as the text.
+        return {std::nullopt, QStringLiteral("%1は %2 文字あり、長すぎて整数として読めません。")
+                                  .arg(Text(text.named))
+                                  .arg(typed.size())};
+    }
     return {std::nullopt,
-            QStringLiteral("%1「%2」は整数として読めません。").arg(Text(text.named), box->text())};
+            QStringLiteral("%1「%2」は整数として読めません。").arg(Text(text.named), typed)};
 }
 
 // "ミ 60 (目標+0)", or "ミ 60" for an ability without target.
@@ -145,12 +164,21 @@ PlannerDialog::PlannerDialog(int typeIndex, const Abilities& current, QWidget* p
         AddToRow(grid, 2, static_cast<int>(i), kLimits[i], Limits[i]);
     }
 
-    Result = new QLabel(this);
+    Result = new QPlainTextEdit(this);
     Result->setObjectName(QStringLiteral("Result"));
-    Result->setTextFormat(Qt::PlainText);
-    Result->setWordWrap(true);
-    Result->setMinimumHeight(Result->fontMetrics().lineSpacing() * 3);
+    Result->setReadOnly(true);
+    Result->setTabChangesFocus(true);
+    // Read only still takes the focus from Tab, so that the answer can be reached by keys.
+    Result->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    Result->setFocusPolicy(Qt::StrongFocus);
+    Result->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Result->setFixedHeight(Result->fontMetrics().lineSpacing() * 4 + 2 * Result->frameWidth());
     Result->setAccessibleName(QStringLiteral("計画"));
+    announcer_ = new Announcer(this);
+    pause_ = new QTimer(this);
+    pause_->setSingleShot(true);
+    pause_->setInterval(kPauseMs);
+    connect(pause_, &QTimer::timeout, this, &PlannerDialog::AnnounceResult);
 
     Apply = new QPushButton(QStringLiteral("入力欄へ(&I)"), this);
     Apply->setObjectName(QStringLiteral("Apply"));
@@ -175,8 +203,8 @@ PlannerDialog::PlannerDialog(int typeIndex, const Abilities& current, QWidget* p
         box->setFocusPolicy(Qt::ClickFocus);
     }
     QWidget* previous = Types;
-    const std::array<QWidget*, 9> chain{Targets[0], Targets[1], Targets[2], Targets[3], Limits[0],
-                                        Limits[1],  Limits[2],  Apply,      close};
+    const std::array<QWidget*, 10> chain{Targets[0], Targets[1], Targets[2], Targets[3], Limits[0],
+                                         Limits[1],  Limits[2],  Result,     Apply,      close};
     for (QWidget* next : chain) {
         QWidget::setTabOrder(previous, next);
         previous = next;
@@ -191,9 +219,11 @@ PlannerDialog::PlannerDialog(int typeIndex, const Abilities& current, QWidget* p
     }
     for (QLineEdit* box : Targets) {
         connect(box, &QLineEdit::textChanged, this, &PlannerDialog::ShowPlan);
+        connect(box, &QLineEdit::textChanged, pause_, qOverload<>(&QTimer::start));
     }
     for (QLineEdit* box : Limits) {
         connect(box, &QLineEdit::textChanged, this, &PlannerDialog::ShowPlan);
+        connect(box, &QLineEdit::textChanged, pause_, qOverload<>(&QTimer::start));
     }
     connect(Apply, &QPushButton::clicked, this, &QDialog::accept);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -239,17 +269,33 @@ void PlannerDialog::ShowPlan() {
     plan_.reset();
     PlanRequest request;
     if (const std::optional<QString> problem = ReadRequest(request)) {
-        Result->setText(*problem);
+        Result->setPlainText(*problem);
     } else {
         const PlanOutcome outcome = PlanCounts(request);
         if (const Plan* plan = std::get_if<Plan>(&outcome)) {
             plan_ = *plan;
-            Result->setText(PlanText(*plan));
+            Result->setPlainText(PlanText(*plan));
         } else {
-            Result->setText(UnreachableText(std::get<Unreachable>(outcome)));
+            Result->setPlainText(UnreachableText(std::get<Unreachable>(outcome)));
         }
     }
     Apply->setEnabled(plan_.has_value());
+}
+
+void PlannerDialog::AnnounceResult() {
+    pause_->stop();
+    announcer_->Announce(Result->toPlainText());
+}
+
+void PlannerDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !plan_ && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // 入力欄へ is off: Enter says why there is nothing to put into the window.
+        AnnounceResult();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tolvek

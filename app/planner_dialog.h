@@ -10,12 +10,14 @@
 
 #include "calc/planner.h"
 
-class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 namespace tolvek {
 
+class Announcer;
 class TRadioGroup;
 
 class PlannerDialog : public QDialog {
@@ -31,16 +33,24 @@ public:
     std::array<QLineEdit*, 4> Current;  // ミ パ 走 守, read only
     std::array<QLineEdit*, 4> Targets;  // ミ パ 走 守; empty: no target
     std::array<QLineEdit*, 3> Limits;   // 打 走 守; empty: no limit
-    QLabel* Result;
+    // The answer, or why there is none: read only, in the Tab chain, so that a screen reader
+    // can read it again at any time.
+    QPlainTextEdit* Result;
     QPushButton* Apply;  // 入力欄へ: closes the dialog with the plan
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowPlan();
+    void AnnounceResult();
     // Why the boxes give no request (a box that does not read, no target at all), if so.
     std::optional<QString> ReadRequest(PlanRequest& request) const;
 
     Abilities current_;
     std::optional<Plan> plan_;
+    Announcer* announcer_;
+    QTimer* pause_;  // the answer is spoken once typing pauses, not at each keystroke
 };
 
 }  // namespace tolvek

@@ -13,10 +13,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/accessibility.h"
 #include "app/context_menu_keys.h"
+#include "app/controls.h"
 #include "app/cp932.h"
 #include "app/player_commands.h"
 #include "app/roster_session.h"
@@ -31,6 +34,9 @@ namespace {
 // The client size the list opens with when the settings file keeps none.
 constexpr int kDefaultWidth = 560;
 constexpr int kDefaultHeight = 360;
+
+// How long typing in the filter must pause before the count is spoken.
+constexpr int kFilterPauseMs = 700;
 
 // What a row whose line is going shows while it goes: no line, so nothing.
 constexpr std::uint32_t kNoLine = 0xFFFFFFFF;
@@ -132,20 +138,22 @@ void PlayerListModel::SetFilter(const QString& text) {
     endResetModel();
 }
 
+std::size_t PlayerListModel::PositionIn(const std::vector<std::uint32_t>& lines,
+                                        std::uint32_t line) const {
+    if (const std::optional<PlayerOrder> order = Order()) {
+        return order->PositionOf(lines, line);
+    }
+    return static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(), line) -
+                                    lines.begin());
+}
+
 void PlayerListModel::Insert(std::uint32_t line) {
-    const std::optional<PlayerOrder> order = Order();
-    const auto positionIn = [&](const std::vector<std::uint32_t>& lines) {
-        if (order) {
-            return order->PositionOf(lines, line);
-        }
-        return static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(), line) -
-                                        lines.begin());
-    };
-    ordered_.insert(ordered_.begin() + static_cast<std::ptrdiff_t>(positionIn(ordered_)), line);
+    ordered_.insert(ordered_.begin() + static_cast<std::ptrdiff_t>(PositionIn(ordered_, line)),
+                    line);
     if (!Matches(line)) {
         return;
     }
-    const std::size_t row = positionIn(shown_);
+    const std::size_t row = PositionIn(shown_, line);
     beginInsertRows({}, static_cast<int>(row), static_cast<int>(row));
     shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(row), line);
     endInsertRows();
@@ -210,9 +218,31 @@ void PlayerListModel::LineReplaced(std::size_t line) {
     if (!roster_) {
         return;
     }
-    // Its cells, and so its place in the order, may have changed.
-    Take(static_cast<std::uint32_t>(line));
-    LineAppended(line);
+    const auto replaced = static_cast<std::uint32_t>(line);
+    const std::optional<int> row = RowOf(line);
+    if (!row || line >= roster_->Count() || !IsListed(roster_->Line(line)) || !Matches(replaced)) {
+        // It comes into the shown rows or leaves them.
+        Take(replaced);
+        LineAppended(line);
+        return;
+    }
+    // Its cells, and so its place in the order, may have changed. The row moves rather than
+    // going and coming back, so that the current row and the selection stay on its player and
+    // a command on the current row acts on the same player afterwards.
+    std::erase(ordered_, replaced);
+    ordered_.insert(ordered_.begin() + static_cast<std::ptrdiff_t>(PositionIn(ordered_, replaced)),
+                    replaced);
+    std::vector<std::uint32_t> others = shown_;
+    others.erase(others.begin() + *row);
+    const int to = static_cast<int>(PositionIn(others, replaced));
+    if (to != *row) {
+        // A destination below the row counts the row itself, still in place.
+        beginMoveRows({}, *row, *row, {}, to > *row ? to + 1 : to);
+        others.insert(others.begin() + to, replaced);
+        shown_ = std::move(others);
+        endMoveRows();
+    }
+    emit dataChanged(index(to, 0), index(to, kPlayerColumnCount - 1));
 }
 
 std::optional<int> PlayerListModel::RowOf(std::size_t line) const {
@@ -309,11 +339,12 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
 
     Filter = new QLineEdit(this);
     Filter->setObjectName(QStringLiteral("Filter"));
-    Filter->setAccessibleName(QStringLiteral("名前で絞り込み"));
     Filter->setPlaceholderText(QStringLiteral("名前の一部"));
     Filter->setClearButtonEnabled(true);
     auto* filterLabel = new QLabel(QStringLiteral("絞り込み(&F):"), this);
     filterLabel->setBuddy(Filter);
+    // Spoken for the box in place of its own name: the full name, not "絞り込み(F):".
+    NameCaptionedBox(filterLabel, Filter, QStringLiteral("名前で絞り込み"));
 
     Model = new PlayerListModel(this);
     Table = new QTableView(this);
@@ -364,8 +395,16 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
     setTabOrder(Table, ExportButton);
     setTabOrder(ExportButton, ImportButton);
 
+    // Digits match whether typed half-width or committed full-width by an input method.
+    TakeDigitsHalfWidth(Filter);
     // textChanged, not key events: text the input method commits changes the box too.
     connect(Filter, &QLineEdit::textChanged, Model, &PlayerListModel::SetFilter);
+    announcer_ = new Announcer(this);
+    filterPause_ = new QTimer(this);
+    filterPause_->setSingleShot(true);
+    filterPause_->setInterval(kFilterPauseMs);
+    connect(Filter, &QLineEdit::textChanged, filterPause_, qOverload<>(&QTimer::start));
+    connect(filterPause_, &QTimer::timeout, this, &PlayerListWindow::AnnounceCount);
     connect(Table, &QAbstractItemView::doubleClicked, this, [this] { RecallCurrent(); });
     Table->installEventFilter(this);
     Filter->installEventFilter(this);
@@ -377,6 +416,13 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
         const QRect cell = Table->visualRect(Table->currentIndex());
         ShowMenu(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0));
     });
+
+    // Whichever way a sort comes (a head clicked, the menu), the head tells its state and the
+    // new order is spoken.
+    connect(Table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this] { ShowSortState(true); });
+    ShowSortState(false);
+    AddSortCommands();
 
     Model->Follow(session);
     ApplyPlacement();
@@ -419,6 +465,61 @@ void PlayerListWindow::OverwriteCurrent() {
     commands_.OverwriteLine(line, std::string(DisplayName(text).value_or("")));
 }
 
+void PlayerListWindow::AnnounceCount() {
+    const int rows = Model->rowCount();
+    announcer_->Announce(rows == 0 ? QStringLiteral("該当なし") : QStringLiteral("%1 人").arg(rows));
+}
+
+// The keyboard's way to what a click on a head does: one command per column, Ctrl and the
+// column's number in the heads' order, also in the context menu; the column the rows are sorted
+// by reverses.
+void PlayerListWindow::AddSortCommands() {
+    for (int column = 0; column < kPlayerColumnCount; ++column) {
+        auto* command = new QAction(QStringLiteral("%1(&%2)")
+                                        .arg(QString::fromUtf8(kHeads[column]))
+                                        .arg(column + 1),
+                                    this);
+        command->setObjectName(QStringLiteral("SortBy%1").arg(column));
+        command->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + column)));
+        command->setShortcutContext(Qt::WindowShortcut);
+        connect(command, &QAction::triggered, this, [this, column] { SortBy(column); });
+        addAction(command);
+        sortCommands_.push_back(command);
+    }
+}
+
+void PlayerListWindow::AddSortMenu(QMenu* menu) {
+    QMenu* sort = menu->addMenu(QStringLiteral("並べ替え(&O)"));
+    sort->setObjectName(QStringLiteral("SortO1"));
+    sort->addActions(sortCommands_);
+}
+
+void PlayerListWindow::SortBy(int column) {
+    const QHeaderView* head = Table->horizontalHeader();
+    const bool again = head->sortIndicatorSection() == column;
+    Table->sortByColumn(column, again && head->sortIndicatorOrder() == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder);
+}
+
+void PlayerListWindow::ShowSortState(bool announce) {
+    QHeaderView* head = Table->horizontalHeader();
+    const int column = head->sortIndicatorSection();
+    if (column < 0 || column >= kPlayerColumnCount) {
+        head->setAccessibleDescription(QStringLiteral("ファイルの順"));
+        return;
+    }
+    const QString order = QStringLiteral("%1 の%2")
+                              .arg(QString::fromUtf8(kHeads[column]),
+                                   head->sortIndicatorOrder() == Qt::DescendingOrder
+                                       ? QStringLiteral("降順")
+                                       : QStringLiteral("昇順"));
+    head->setAccessibleDescription(order + QStringLiteral("で並んでいます"));
+    if (announce) {
+        announcer_->Announce(order + QStringLiteral("で並べ替えました"));
+    }
+}
+
 void PlayerListWindow::ShowMenu(const QPoint& position) {
     if (QApplication::activePopupWidget() != nullptr) {
         return;  // a platform that turns the Menu key into a request of its own asks again
@@ -439,6 +540,7 @@ void PlayerListWindow::ShowMenu(const QPoint& position) {
                                          &PlayerListWindow::OverwriteCurrent);
     overwrite->setObjectName(QStringLiteral("OverwriteU1"));
     overwrite->setEnabled(current && selected <= 1);
+    AddSortMenu(menu);
     menu->popup(Table->viewport()->mapToGlobal(position));
 }
 

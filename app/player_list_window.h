@@ -5,6 +5,7 @@
 // follow every change of the roster.
 
 #include <QAbstractTableModel>
+#include <QList>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -14,12 +15,16 @@
 #include "store/player_csv.h"
 #include "store/player_list.h"
 
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace tolvek {
 
+class Announcer;
 class PlayerCommands;
 class Roster;
 class RosterSession;
@@ -56,6 +61,8 @@ public:
 private:
     std::optional<PlayerOrder> Order() const;
     bool Matches(std::uint32_t line) const;
+    // Where `line` goes among `lines`, which are in the shown order.
+    std::size_t PositionIn(const std::vector<std::uint32_t>& lines, std::uint32_t line) const;
     void Insert(std::uint32_t line);
     void Take(std::uint32_t line);
     void Rebuild();
@@ -104,9 +111,17 @@ protected:
 private:
     void ApplyPlacement();
     void ShowMenu(const QPoint& position);
+    void AnnounceCount();
+    void AddSortCommands();
+    void AddSortMenu(QMenu* menu);
+    void SortBy(int column);
+    void ShowSortState(bool announce);
 
     RosterSession& session_;
     PlayerCommands& commands_;
+    Announcer* announcer_;
+    QTimer* filterPause_;  // the count is spoken once typing in the filter pauses
+    QList<QAction*> sortCommands_;  // by each column, in the heads' order
 };
 
 }  // namespace tolvek

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QTableView>
 #include <QSet>
 #include <QtTest/QTest>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "app/template_dialog.h"
 #include "form_fixture.h"
 #include "modal_dialog.h"
+#include "support/cases.h"
 
 namespace tolvek::testing {
 namespace {
@@ -679,6 +682,193 @@ TEST_F(AccessibilityTest, EveryLineEditOfEveryWindowReadsAsOneRun) {
     auto* name = files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     ExpectTextInOneRun(name);
+}
+
+// The planner's answer, or why there is none: a box in the Tab chain whose text a screen reader
+// reads, spoken once when typing pauses, and spoken again by Enter when there is no answer.
+struct PlannerSpeechCase : test_support::NamedCase<PlannerSpeechCase> {
+    QStringList targets;  // typed box after box; none: a target typed and taken back
+    QStringList limits;
+    QString says;   // part of the answer
+    bool answered;  // Enter puts the counts into the window
+};
+
+class PlannerSpeechTest : public AccessibilityTest,
+                          public ::testing::WithParamInterface<PlannerSpeechCase> {};
+
+TEST_P(PlannerSpeechTest, TheAnswerIsReadFromTheTabChainAndSpokenOnceTypingPauses) {
+    const PlannerSpeechCase& c = GetParam();
+    Open();
+    Type(form_->Edit1, "4");
+    WhileModalDialogOpen<PlannerDialog>([this] { form_->GoalG1->trigger(); }, [&](PlannerDialog& d) {
+        EventRecorder recorder;
+        for (qsizetype i = 0; i < c.targets.size(); ++i) {
+            // Keys for what a keyboard types; the rest is pasted, as the boxes take no input
+            // method.
+            QLineEdit* box = d.Targets[static_cast<std::size_t>(i)];
+            if (c.targets[i].toLatin1() == c.targets[i].toUtf8()) {
+                QTest::keyClicks(box, c.targets[i]);
+            } else {
+                box->insert(c.targets[i]);
+            }
+        }
+        for (qsizetype i = 0; i < c.limits.size(); ++i) {
+            QTest::keyClicks(d.Limits[static_cast<std::size_t>(i)], c.limits[i]);
+        }
+        if (c.targets.isEmpty()) {
+            QTest::keyClicks(d.Targets[0], QStringLiteral("5"));
+            QTest::keyClick(d.Targets[0], Qt::Key_Backspace);
+        }
+        const QString answer = d.Result->toPlainText();
+        EXPECT_TRUE(answer.contains(c.says)) << answer.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.Announcements().isEmpty(); }))
+            << "nothing was spoken";
+        EXPECT_EQ(recorder.Announcements(), QStringList{answer});
+
+        // Reached by Tab after the last box; its text is the whole answer.
+        EXPECT_EQ(d.Limits[2]->nextInFocusChain(), d.Result);
+        EXPECT_TRUE(d.Result->focusPolicy() & Qt::TabFocus);
+        QAccessibleTextInterface* text = Accessible(d.Result)->textInterface();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(0, text->characterCount()), answer);
+
+        recorder.Clear();
+        QTest::keyClick(d.Targets[0], Qt::Key_Return);
+        if (c.answered) {
+            EXPECT_FALSE(d.isVisible());
+            return;
+        }
+        EXPECT_EQ(recorder.Announcements(), QStringList{answer}) << "Enter says why";
+        d.reject();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlannerSpeechTest,
+    ::testing::Values(
+        PlannerSpeechCase{"an_answer", {QStringLiteral("30")}, {}, QStringLiteral("打 "), true},
+        PlannerSpeechCase{"limits_zero",
+                          {QStringLiteral("100")},
+                          {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")},
+                          QStringLiteral("上限の範囲の回数では目標に届きません"),
+                          false},
+        PlannerSpeechCase{"past_the_32_bit_range",
+                          {QStringLiteral("2147483647"), QStringLiteral("2147483647")},
+                          {},
+                          QStringLiteral("2147483647 を超えてしまいます"),
+                          false},
+        PlannerSpeechCase{"no_target", {}, {}, QStringLiteral("目標を入力してください"), false},
+        PlannerSpeechCase{"full_width_digits",
+                          {QStringLiteral("７０")},
+                          {},
+                          QStringLiteral("打 "),
+                          true},
+        PlannerSpeechCase{"letters",
+                          {QStringLiteral("abc")},
+                          {},
+                          QStringLiteral("「abc」は整数として読めません"),
+                          false}),
+    test_support::RowName());
+
+// The player list's filter says how many rows it keeps once typing pauses, once; a digit an
+// input method commits full-width finds the names holding the digit.
+struct FilterCountCase : test_support::NamedCase<FilterCountCase> {
+    QString typed;  // committed by the input method; empty: a letter typed and taken back
+    QString says;
+    QString filter;  // what the filter then holds
+};
+
+class FilterCountTest : public AccessibilityTest,
+                        public ::testing::WithParamInterface<FilterCountCase> {};
+
+TEST_P(FilterCountTest, TheCountIsSpokenOnceTypingPauses) {
+    const FilterCountCase& c = GetParam();
+    WriteFile(RosterPath(), Sjis(QStringLiteral("Ann=1 40 30 50 20\r\n山田太郎=1 1 1 1 1\r\n"
+                                                "山田2号=2 2 2 2 2\r\nBob=3 9 70 100 1\r\n")));
+    Open();
+    form_->ListL1->trigger();
+    PlayerListWindow* list = form_->PlayerList();
+    ASSERT_NE(list, nullptr);
+    EventRecorder recorder;
+    if (c.typed.isEmpty()) {
+        QTest::keyClicks(list->Filter, QStringLiteral("x"));
+        QTest::keyClick(list->Filter, Qt::Key_Backspace);
+    } else {
+        TypeInto(list->Filter, c.typed);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.Announcements().isEmpty(); }))
+        << "nothing was spoken";
+    EXPECT_EQ(recorder.Announcements(), QStringList{c.says});
+    EXPECT_EQ(list->Filter->text(), c.filter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterCountTest,
+    ::testing::Values(FilterCountCase{"emptied", QString(), QStringLiteral("4 人"), QString()},
+                      FilterCountCase{"kanji", QStringLiteral("山田"), QStringLiteral("2 人"),
+                                      QStringLiteral("山田")},
+                      FilterCountCase{"no_name", QStringLiteral("zz"), QStringLiteral("該当なし"),
+                                      QStringLiteral("zz")},
+                      FilterCountCase{"full_width_digit", QStringLiteral("２"),
+                                      QStringLiteral("1 人"), QStringLiteral("2")}),
+    test_support::RowName());
+
+// The keys sort the player list as a click on a head does: Ctrl and the column's number (the
+// context menu's 並べ替え lists the same commands). The head tells the order, and each new order
+// is spoken once.
+TEST_F(AccessibilityTest, TheListSortsByKeysAndTheHeadTellsAndSpeaksTheOrder) {
+    WriteFile(RosterPath(), "Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\nCid=2 60 5 5 5\r\n");
+    Open();
+    form_->ListL1->trigger();
+    PlayerListWindow* list = form_->PlayerList();
+    ASSERT_NE(list, nullptr);
+    QHeaderView* head = list->Table->horizontalHeader();
+    EXPECT_EQ(Text(head, QAccessible::Description), QStringLiteral("ファイルの順"));
+    const auto names = [list] {
+        QStringList cells;
+        for (int row = 0; row < list->Model->rowCount(); ++row) {
+            cells << list->Model->index(row, 0).data().toString();
+        }
+        return cells;
+    };
+    const struct {
+        Qt::Key key;
+        QStringList rows;
+        QString state;
+    } steps[] = {{Qt::Key_3, {"Bob", "Ann", "Cid"}, QStringLiteral("ミ の昇順")},
+                 {Qt::Key_3, {"Cid", "Ann", "Bob"}, QStringLiteral("ミ の降順")},
+                 {Qt::Key_7, {"Cid", "Ann", "Bob"}, QStringLiteral("計 の昇順")}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.state.toStdString());
+        EventRecorder recorder;
+        QApplication::setActiveWindow(list);
+        list->Table->setFocus();
+        QTest::keyClick(list->Table, step.key, Qt::ControlModifier);
+        EXPECT_EQ(names(), step.rows) << step.state.toStdString();
+        EXPECT_EQ(Text(head, QAccessible::Description),
+                  step.state + QStringLiteral("で並んでいます"));
+        EXPECT_EQ(recorder.Announcements(),
+                  QStringList{step.state + QStringLiteral("で並べ替えました")});
+    }
+}
+
+// Each planner box is spoken by its own full name, never by its caption ("走(S)" for a target
+// and "走(R)" for a limit), and the filter by its name.
+TEST_F(AccessibilityTest, ThePlannersBoxesAndTheFilterAreSpokenByTheirFullNames) {
+    Open();
+    form_->ListL1->trigger();
+    EXPECT_EQ(SpokenName(form_->PlayerList()->Filter), QStringLiteral("名前で絞り込み"));
+    WhileModalDialogOpen<PlannerDialog>([this] { form_->GoalG1->trigger(); }, [](PlannerDialog& d) {
+        QSet<QString> spoken;
+        for (QLineEdit* box : d.findChildren<QLineEdit*>()) {
+            const QString name = SpokenName(box);
+            EXPECT_EQ(name, box->accessibleName()) << box->objectName().toStdString();
+            EXPECT_FALSE(name.contains(QLatin1Char('('))) << name.toStdString();
+            spoken.insert(name);
+        }
+        EXPECT_EQ(spoken.size(), 11);
+        d.reject();
+    });
 }
 
 TEST_F(AccessibilityTest, TheBoxesTextInterfaceFollowsTheBoxAndEditsLikeTyping) {

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -86,7 +87,7 @@ TEST_F(PlannerDialogTest, StartsFromTheWindowsTypeAndCleanedAbilitiesAndLeavesTh
             EXPECT_TRUE(box->text().isEmpty());
         }
         EXPECT_FALSE(d.Apply->isEnabled()) << "no target yet";
-        EXPECT_TRUE(d.Result->text().contains(QStringLiteral("目標を入力してください")));
+        EXPECT_TRUE(d.Result->toPlainText().contains(QStringLiteral("目標を入力してください")));
         QTest::keyClick(&d, Qt::Key_Escape);
     });
     EXPECT_EQ(form_->Edit4->text(), QStringLiteral("abc")) << "only 計算 cleans the boxes";
@@ -101,7 +102,7 @@ TEST_F(PlannerDialogTest, TheAnswerGoesIntoTheCountsAndCalculateReachesTheTarget
     FromMenu([](PlannerDialog& d) {
         TypeTargets(d, {QStringLiteral("60"), QStringLiteral("70"), QStringLiteral("50"),
                         QStringLiteral("40")});
-        EXPECT_EQ(d.Result->text(),
+        EXPECT_EQ(d.Result->toPlainText(),
                   QStringLiteral("打 9, 走 2, 守 3 (合計 14)\n新しい能力: ミ 60 (目標+0), "
                                  "パ 74 (目標+4), 走 50 (目標+0), 守 54 (目標+14)"));
         ASSERT_TRUE(d.Apply->isEnabled());
@@ -132,7 +133,7 @@ TEST_F(PlannerDialogTest, FullWidthDigitsReadAsTheWindowsBoxesReadThem) {
             EXPECT_FALSE(d.Targets[i]->testAttribute(Qt::WA_InputMethodEnabled));
         }
         EXPECT_EQ(d.Targets[1]->text(), QStringLiteral("70"));
-        EXPECT_EQ(d.Result->text(),
+        EXPECT_EQ(d.Result->toPlainText(),
                   QStringLiteral("打 9, 走 2, 守 3 (合計 14)\n新しい能力: ミ 60 (目標+0), "
                                  "パ 74 (目標+4), 走 50 (目標+0), 守 54 (目標+14)"));
         d.reject();
@@ -144,13 +145,13 @@ TEST_F(PlannerDialogTest, TheAnswerFollowsTheTypeAndTheWindowTakesTheType) {
     FromMenu([](PlannerDialog& d) {
         TypeTargets(d, {QString(), QStringLiteral("100")});
         // アベ: パ gains 5 per batting count and 3 per other count, so batting alone is fewest.
-        EXPECT_TRUE(d.Result->text().startsWith(QStringLiteral("打 20, 走 0, 守 0 (合計 20)")))
-            << d.Result->text().toStdString();
+        EXPECT_TRUE(d.Result->toPlainText().startsWith(QStringLiteral("打 20, 走 0, 守 0 (合計 20)")))
+            << d.Result->toPlainText().toStdString();
         // スラ: パ gains one more per count. 17 counts with 16 batting reach 100 exactly; a 17th
         // batting count would overshoot by 2, so the last count is a fielding one.
         d.Types->Item(1)->click();
-        EXPECT_TRUE(d.Result->text().startsWith(QStringLiteral("打 16, 走 0, 守 1 (合計 17)")))
-            << d.Result->text().toStdString();
+        EXPECT_TRUE(d.Result->toPlainText().startsWith(QStringLiteral("打 16, 走 0, 守 1 (合計 17)")))
+            << d.Result->toPlainText().toStdString();
         QTest::mouseClick(d.Apply, Qt::LeftButton);
     });
     ExpectCounts("16", "0", "1");
@@ -163,9 +164,9 @@ TEST_F(PlannerDialogTest, TargetsAlreadyReachedNeedNoCounts) {
     Type(form_->Edit1, QStringLiteral("7"));
     FromMenu([](PlannerDialog& d) {
         TypeTargets(d, {QStringLiteral("50")});
-        EXPECT_TRUE(d.Result->text().startsWith(QStringLiteral("目標にはもう届いています")))
-            << d.Result->text().toStdString();
-        EXPECT_TRUE(d.Result->text().contains(QStringLiteral("ミ 50 (目標+0)")));
+        EXPECT_TRUE(d.Result->toPlainText().startsWith(QStringLiteral("目標にはもう届いています")))
+            << d.Result->toPlainText().toStdString();
+        EXPECT_TRUE(d.Result->toPlainText().contains(QStringLiteral("ミ 50 (目標+0)")));
         QTest::mouseClick(d.Apply, Qt::LeftButton);
     });
     ExpectCounts("0", "0", "0");
@@ -179,14 +180,14 @@ TEST_F(PlannerDialogTest, OnlyTheDefenseTargetGivesAPlanAndItsLimitIsBlamed) {
     Type(form_->Edit4, QStringLiteral("2147483617"));
     FromMenu([](PlannerDialog& d) {
         TypeTargets(d, {QString(), QString(), QString(), QStringLiteral("70")});
-        EXPECT_TRUE(d.Result->text().startsWith(QStringLiteral("打 0, 走 0, 守 10 (合計 10)")))
-            << d.Result->text().toStdString();
-        EXPECT_TRUE(d.Result->text().contains(QStringLiteral("ミ 2147483647")));
+        EXPECT_TRUE(d.Result->toPlainText().startsWith(QStringLiteral("打 0, 走 0, 守 10 (合計 10)")))
+            << d.Result->toPlainText().toStdString();
+        EXPECT_TRUE(d.Result->toPlainText().contains(QStringLiteral("ミ 2147483647")));
         EXPECT_TRUE(d.Apply->isEnabled());
         QTest::keyClicks(d.Limits[2], QStringLiteral("0"));
         EXPECT_TRUE(
-            d.Result->text().contains(QStringLiteral("上限の範囲の回数では目標に届きません")))
-            << d.Result->text().toStdString();
+            d.Result->toPlainText().contains(QStringLiteral("上限の範囲の回数では目標に届きません")))
+            << d.Result->toPlainText().toStdString();
         EXPECT_FALSE(d.Apply->isEnabled());
         QTest::keyClick(d.Limits[2], Qt::Key_Backspace);
         ASSERT_TRUE(d.Apply->isEnabled());
@@ -213,7 +214,7 @@ TEST_P(PlannerNoAnswerTest, SaysWhyAndPutsNothingIntoTheWindow) {
         for (qsizetype i = 0; i < c.limits.size(); ++i) {
             QTest::keyClicks(d.Limits[static_cast<std::size_t>(i)], c.limits[i]);
         }
-        EXPECT_TRUE(d.Result->text().contains(c.says)) << d.Result->text().toStdString();
+        EXPECT_TRUE(d.Result->toPlainText().contains(c.says)) << d.Result->toPlainText().toStdString();
         EXPECT_FALSE(d.Apply->isEnabled());
         QTest::keyClick(d.Targets[0], Qt::Key_Return);
         EXPECT_TRUE(d.isVisible()) << "Enter does nothing while there is no answer";
@@ -251,6 +252,23 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("打の上限は 0 以上の整数にしてください。")}),
     test_support::RowName());
 
+// A paste of thousands of digits is refused with its reason; the message does not quote it, and
+// the dialog keeps its width, so its buttons stay on the screen.
+TEST_F(PlannerDialogTest, AHugePasteIsRefusedWithItsReasonAndTheDialogKeepsItsWidth) {
+    Open();
+    FromMenu([](PlannerDialog& d) {
+        const int width = d.width();
+        d.Targets[0]->insert(QString(10000, QLatin1Char('7')));
+        QApplication::processEvents();
+        EXPECT_EQ(d.Result->toPlainText(),
+                  QStringLiteral("目標のミは 10000 文字あり、長すぎて整数として読めません。"));
+        EXPECT_FALSE(d.Apply->isEnabled());
+        EXPECT_LE(d.width(), width);
+        EXPECT_LE(d.minimumSizeHint().width(), width);
+        d.reject();
+    });
+}
+
 TEST_F(PlannerDialogTest, KeyboardOnlyAltGTabAndEnter) {
     Open();
     QApplication::setActiveWindow(form_.get());
@@ -273,8 +291,8 @@ TEST_F(PlannerDialogTest, KeyboardOnlyAltGTabAndEnter) {
             ASSERT_EQ(QApplication::focusWidget(), d.Limits[0]);
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0"));
             // No batting: ミ 4 and 守 7 per fielding count.
-            EXPECT_TRUE(d.Result->text().startsWith(QStringLiteral("打 0, 走 0, 守 3 (合計 3)")))
-                << d.Result->text().toStdString();
+            EXPECT_TRUE(d.Result->toPlainText().startsWith(QStringLiteral("打 0, 走 0, 守 3 (合計 3)")))
+                << d.Result->toPlainText().toStdString();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
     ExpectCounts("0", "0", "3");

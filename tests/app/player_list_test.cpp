@@ -341,13 +341,77 @@ TEST_F(PlayerListTest, ContextMenuOverwritesTheRowsOwnLineWithTheWindowsValues) 
     for (const QAction* action : menu->actions()) {
         captions << action->text();
     }
-    EXPECT_EQ(captions, (QStringList{"呼び出す(&R)", "選手を削除(&D)", "能力を上書き保存(&U)"}));
+    EXPECT_EQ(captions, (QStringList{"呼び出す(&R)", "選手を削除(&D)", "能力を上書き保存(&U)",
+                                     "並べ替え(&O)"}));
     QTest::keyClick(menu, Qt::Key_U);
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     EXPECT_EQ(form_->RosterList()->Line(4), "Ann=5 7 0 0 0");
     EXPECT_EQ(form_->RosterList()->Line(0), "Ann=1 40 30 50 20");
     EXPECT_EQ(Row(3), (QStringList{"Ann", "投手", "7", "0", "0", "0", "7"}));
 }
+
+}  // namespace
+}  // namespace tolvek::testing
+
+namespace tolvek::testing {
+namespace {
+
+// An overwrite from the list's menu, sorted or not: the current row and the selection stay on
+// the player overwritten, wherever its row goes, so that Enter and Delete act on it afterwards.
+struct RowCommandCase : test_support::NamedCase<RowCommandCase> {
+    int head;           // the head clicked first; -1 for file order
+    int row;            // the row overwritten
+    QString meet;       // its new meet
+    QString player;     // its player
+    int rowAfterwards;  // where its row is then
+};
+
+class PlayerListRowCommandTest : public PlayerListTest,
+                                 public ::testing::WithParamInterface<RowCommandCase> {};
+
+TEST_P(PlayerListRowCommandTest, OverwriteKeepsTheCurrentRowAndSelectionOnThePlayer) {
+    const RowCommandCase& c = GetParam();
+    PlayerListWindow& list = OpenList();
+    if (c.head >= 0) {
+        ClickHead(c.head);
+    }
+    Type(form_->Edit4, c.meet);
+    GoToRow(c.row);
+    ASSERT_EQ(Row(c.row)[0], c.player);
+    QTest::keyClick(list.Table, Qt::Key_Menu);
+    QMenu* menu = ShownPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_U);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+
+    const QModelIndex current = list.Table->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(current.row(), c.rowAfterwards);
+    EXPECT_EQ(Row(current.row())[0], c.player);
+    EXPECT_EQ(Row(current.row())[2], c.meet);
+    const QModelIndexList selected = list.Table->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), c.rowAfterwards);
+    // Enter recalls the player just overwritten.
+    Type(form_->Edit4, QStringLiteral("555"));
+    QTest::keyClick(list.Table, Qt::Key_Return);
+    EXPECT_EQ(form_->Edit4->text(), c.meet);
+    EXPECT_EQ(form_->ComboBox1->currentText(), c.player);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerListRowCommandTest,
+    ::testing::Values(
+        // The last row, in file order: taking it away once left the cursor on the row above.
+        RowCommandCase{"file_order_last_row", -1, 3, QStringLiteral("60"), QStringLiteral("Ann"),
+                       3},
+        RowCommandCase{"file_order_first_row", -1, 0, QStringLiteral("60"), QStringLiteral("Ann"),
+                       0},
+        // Sorted by ミ (Bob 9, Ann 40, Ann 100, Cid x): Bob moves down, or stays.
+        RowCommandCase{"sorted_moves_down", 2, 0, QStringLiteral("200"), QStringLiteral("Bob"), 2},
+        RowCommandCase{"sorted_moves_up", 2, 2, QStringLiteral("1"), QStringLiteral("Ann"), 0},
+        RowCommandCase{"sorted_stays", 2, 1, QStringLiteral("41"), QStringLiteral("Ann"), 1}),
+    test_support::RowName());
 
 }  // namespace
 }  // namespace tolvek::testing
