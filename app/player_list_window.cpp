@@ -476,7 +476,7 @@ void PlayerListWindow::AnnounceCount() {
 void PlayerListWindow::AddSortCommands() {
     for (int column = 0; column < kPlayerColumnCount; ++column) {
         auto* command = new QAction(QStringLiteral("%1(&%2)")
-                                        .arg(QString::fromUtf8(kHeads[column]))
+                                        .arg(FromCp932(kPlayerColumnHeads[column]))
                                         .arg(column + 1),
                                     this);
         command->setObjectName(QStringLiteral("SortBy%1").arg(column));
@@ -510,7 +510,7 @@ void PlayerListWindow::ShowSortState(bool announce) {
         return;
     }
     const QString order = QStringLiteral("%1 の%2")
-                              .arg(QString::fromUtf8(kHeads[column]),
+                              .arg(FromCp932(kPlayerColumnHeads[column]),
                                    head->sortIndicatorOrder() == Qt::DescendingOrder
                                        ? QStringLiteral("降順")
                                        : QStringLiteral("昇順"));
