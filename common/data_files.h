@@ -25,6 +25,9 @@ enum class PathStyle {
 #endif
 };
 
+// Where the file name in `path` starts: just past its last separator, or 0 when it has none.
+std::size_t FileNameStart(std::string_view path, PathStyle style = PathStyle::Native);
+
 // Replaces the extension of the path's file name (from its last "." on) with `extension`, or
 // appends `extension` when the file name has no ".".
 std::string ChangeFileExt(std::string_view path, std::string_view extension,

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/data_files.h"
 #include "common/file_io.h"
 #include "common/file_io_internal.h"
 
@@ -12,20 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace tolvek {
-
-namespace {
-
-// Where the file name in `path` begins.
-std::size_t NameStart(const std::string& path) {
-#ifdef _WIN32
-    const std::size_t slash = path.find_last_of("\\/:");
-#else
-    const std::size_t slash = path.rfind('/');
-#endif
-    return slash == std::string::npos ? 0 : slash + 1;
-}
-
-}  // namespace
 
 LockedFile::LockedFile(LockedFile&& other) noexcept
     : handle_(other.handle_), path_(std::move(other.path_)) {
@@ -55,7 +42,7 @@ ScopedLock::ScopedLock(const std::string& lockPath, std::chrono::milliseconds wa
     : file_(LockedFile::Acquire(lockPath, wait, reportPath)) {}
 
 std::string HiddenNameBeside(const std::string& path, std::string_view suffix) {
-    const std::size_t nameStart = NameStart(path);
+    const std::size_t nameStart = FileNameStart(path);
     std::string hidden = path.substr(0, nameStart);
     hidden.append(1, '.').append(path, nameStart).append(suffix);
     return hidden;
@@ -63,7 +50,7 @@ std::string HiddenNameBeside(const std::string& path, std::string_view suffix) {
 
 std::vector<std::string> HiddenFilesBeside(const std::string& path, std::string_view suffixStart) {
     const std::string hidden = HiddenNameBeside(path, suffixStart);
-    const std::string_view prefix = std::string_view(hidden).substr(NameStart(hidden));
+    const std::string_view prefix = std::string_view(hidden).substr(FileNameStart(hidden));
     fs::path folder = NativePath(path).parent_path();
     if (folder.empty()) {
         folder = ".";
