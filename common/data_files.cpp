@@ -182,6 +182,13 @@ std::size_t FileNameStart(std::string_view path, PathStyle style) {
     return 0;
 }
 
+std::string HiddenNameBeside(const std::string& path, std::string_view suffix) {
+    const std::size_t nameStart = FileNameStart(path);
+    std::string hidden = path.substr(0, nameStart);
+    hidden.append(1, '.').append(path, nameStart).append(suffix);
+    return hidden;
+}
+
 bool IsUnderPosixProgramFolders(std::string_view realFolder) {
     for (const std::string_view top : {std::string_view("/usr"), std::string_view("/opt")}) {
         if (realFolder.starts_with(top) &&

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/data_files.h"
 #include "common/file_io.h"
 #include "common/file_io_internal.h"
 
@@ -40,13 +39,6 @@ bool LockedFile::IsOwn() const {
 ScopedLock::ScopedLock(const std::string& lockPath, std::chrono::milliseconds wait,
                        const std::string& reportPath)
     : file_(LockedFile::Acquire(lockPath, wait, reportPath)) {}
-
-std::string HiddenNameBeside(const std::string& path, std::string_view suffix) {
-    const std::size_t nameStart = FileNameStart(path);
-    std::string hidden = path.substr(0, nameStart);
-    hidden.append(1, '.').append(path, nameStart).append(suffix);
-    return hidden;
-}
 
 std::vector<std::string> HiddenFilesBeside(const std::string& path, std::string_view suffixStart) {
     const std::string hidden = HiddenNameBeside(path, suffixStart);
