@@ -23,19 +23,9 @@ bool IsSeparator(char c, PathStyle style) {
     return c == '/' || (style == PathStyle::Windows && (c == '\\' || c == ':'));
 }
 
-// Where the executable's file name starts.
-std::size_t NameStart(std::string_view path, PathStyle style) {
-    for (std::size_t i = path.size(); i > 0; --i) {
-        if (IsSeparator(path[i - 1], style)) {
-            return i;
-        }
-    }
-    return 0;
-}
-
 // The executable's folder as a path: "." for a bare name, and a root or drive kept whole.
 std::string FolderOf(std::string_view executable, PathStyle style) {
-    const std::size_t start = NameStart(executable, style);
+    const std::size_t start = FileNameStart(executable, style);
     if (start == 0) {
         return ".";
     }
@@ -183,6 +173,22 @@ std::vector<FolderOwnership> ChainOf(std::filesystem::path folder, bool& exists,
 
 }  // namespace
 
+std::size_t FileNameStart(std::string_view path, PathStyle style) {
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (IsSeparator(path[i - 1], style)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+std::string HiddenNameBeside(const std::string& path, std::string_view suffix) {
+    const std::size_t nameStart = FileNameStart(path);
+    std::string hidden = path.substr(0, nameStart);
+    hidden.append(1, '.').append(path, nameStart).append(suffix);
+    return hidden;
+}
+
 bool IsUnderPosixProgramFolders(std::string_view realFolder) {
     for (const std::string_view top : {std::string_view("/usr"), std::string_view("/opt")}) {
         if (realFolder.starts_with(top) &&
@@ -270,7 +276,7 @@ DataFilePaths DataFilePaths::For(std::string_view executable, const DataFolderFa
     }
     // The same names as beside the executable, in the user's folder.
     DataFilePaths paths =
-        Beside(Join(*folder, executable.substr(NameStart(executable, style)), style), style);
+        Beside(Join(*folder, executable.substr(FileNameStart(executable, style)), style), style);
     paths.folder = *folder;
     paths.userFolder = true;
     return paths;

@@ -25,6 +25,13 @@ enum class PathStyle {
 #endif
 };
 
+// Where the file name in `path` starts: just past its last separator, or 0 when it has none.
+std::size_t FileNameStart(std::string_view path, PathStyle style = PathStyle::Native);
+
+// The hidden name beside the file at `path` that begins with "." then the file's name and ends
+// with `suffix`: ".tolvek.txt.lock" for "dir/tolvek.txt" and ".lock".
+std::string HiddenNameBeside(const std::string& path, std::string_view suffix);
+
 // Replaces the extension of the path's file name (from its last "." on) with `extension`, or
 // appends `extension` when the file name has no ".".
 std::string ChangeFileExt(std::string_view path, std::string_view extension,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "common/data_files.h"
 #include "common/file_io_internal.h"
 
 // What both implementations share. The system's own part is file_io_posix.cpp or
@@ -29,17 +30,17 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::string_view kBackupSuffix = ".bak";
 constexpr std::size_t kTemporaryMarkDigits = 16;
 
-// ".<name>.<16 random hexadecimal digits><suffix>" in the target's folder.
-fs::path HiddenNameBeside(const fs::path& target, std::string_view suffix) {
+// ".<name>.<16 random hexadecimal digits><suffix>" in the target's folder: the hidden name
+// beside it, marked so that saves running at once never share one.
+fs::path MarkedHiddenNameBeside(const fs::path& target, std::string_view suffix) {
     static std::mt19937_64 generator{std::random_device{}()};
-    char mark[kTemporaryMarkDigits + 1];
-    std::snprintf(mark, sizeof mark, "%016llx", static_cast<unsigned long long>(generator()));
-    // Appended piece by piece: GCC 12 warns (falsely) about overlapping copies in the chain of
-    // operator+ that starts with a literal.
-    std::string name(1, '.');
-    name.append(NameText(target.filename())).append(1, '.').append(mark).append(suffix);
+    char mark[kTemporaryMarkDigits + 2];
+    std::snprintf(mark, sizeof mark, ".%016llx", static_cast<unsigned long long>(generator()));
+    std::string markAndSuffix(mark);
+    markAndSuffix.append(suffix);
     fs::path beside = target;
-    beside.replace_filename(NativePath(name));
+    beside.replace_filename(
+        NativePath(HiddenNameBeside(NameText(target.filename()), markAndSuffix)));
     return beside;
 }
 
@@ -59,11 +60,11 @@ std::string NameText(const fs::path& path) {
 }
 
 fs::path TemporaryNameBeside(const fs::path& target) {
-    return HiddenNameBeside(target, kTemporarySuffix);
+    return MarkedHiddenNameBeside(target, kTemporarySuffix);
 }
 
 fs::path BackupNameBeside(const fs::path& target) {
-    return HiddenNameBeside(target, kBackupSuffix);
+    return MarkedHiddenNameBeside(target, kBackupSuffix);
 }
 
 namespace {

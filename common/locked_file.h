@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/data_files.h"
+
 namespace tolvek {
 
 class LockedFile {
@@ -82,10 +84,6 @@ public:
 private:
     LockedFile file_;
 };
-
-// The hidden name beside the file at `path` that begins with "." then the file's name and ends
-// with `suffix`: ".tolvek.txt.lock" for "dir/tolvek.txt" and ".lock".
-std::string HiddenNameBeside(const std::string& path, std::string_view suffix);
 
 // The paths of the hidden files beside `path` whose names begin as HiddenNameBeside(path,
 // `suffixStart`) does, in no particular order. A folder that cannot be read gives none.

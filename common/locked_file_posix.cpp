@@ -4,21 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 
 #include "common/file_error.h"
 #include "common/file_io.h"
 #include "common/file_io_internal.h"
 #include "common/locked_file.h"
+#include "common/locked_file_internal.h"
 
 // Locked files on POSIX systems: flock, which the system releases with the last descriptor of
 // the open file, so when the holder ends in any way.
 
 namespace tolvek {
 namespace {
-
-// How often a wait for a lock looks again.
-constexpr std::chrono::milliseconds kLockPoll{10};
 
 bool TryLock(int fd) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -29,44 +26,11 @@ bool TryLock(int fd) {
     return true;
 }
 
-// True when the descriptor's file still has the name it was opened by: a holder that removed
-// the name before another program took the lock leaves that program a file nobody uses.
-bool StillNamed(int fd, const std::string& path) {
-    struct stat mine {
-    }, named{};
-    return ::fstat(fd, &mine) == 0 && mine.st_nlink > 0 && ::stat(path.c_str(), &named) == 0 &&
-           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 }  // namespace
 
-namespace {
+namespace locked_file_detail {
 
-// What opening the lock file found instead of a descriptor.
-constexpr int kCreatedMeanwhile = -1;  // another program created it: open it again
-constexpr int kMayNotCreate = -2;      // the name is free, and the folder lets no file be made
-
-// The lock file at `path`, opened or created. Anything but a regular file of this user's own
-// throws: a save never goes on unlocked, and never locks through a link or on another user's
-// file.
-int OpenLockFile(const std::string& path) {
+std::intptr_t OpenLockFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         fd = static_cast<int>(CreateNewPrivateFile(path));
@@ -91,41 +55,55 @@ int OpenLockFile(const std::string& path) {
     return fd;
 }
 
-// Fails a write of the journal as a broken disk would, through the fault seam: half the bytes
-// reach the file.
-void FailAsFaulted(int fd, std::string_view bytes, const std::string& path) {
-    WriteAll(fd, bytes.substr(0, bytes.size() / 2));
-    throw FileError(FileError::Kind::Write, path, SystemReason(EIO));
+LockAttempt TryLockOnce(std::intptr_t handle) {
+    if (TryLock(static_cast<int>(handle))) {
+        return LockAttempt::Taken;
+    }
+    return errno == EWOULDBLOCK ? LockAttempt::HeldElsewhere : LockAttempt::Failed;
 }
 
-}  // namespace
+bool StillNamed(std::intptr_t handle, const std::string& path) {
+    struct stat mine {
+    }, named{};
+    return ::fstat(static_cast<int>(handle), &mine) == 0 && mine.st_nlink > 0 &&
+           ::stat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+           mine.st_ino == named.st_ino;
+}
 
-LockedFile LockedFile::Acquire(const std::string& path, std::chrono::milliseconds wait,
-                               const std::string& reportPath) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (true) {
-        const int fd = OpenLockFile(path);
-        if (fd == kMayNotCreate) {
-            return LockedFile(-1, path);  // nothing to hold, and no name to remove
-        }
-        if (fd == kCreatedMeanwhile) {
+bool SeekToEnd(std::intptr_t handle) {
+    return ::lseek(static_cast<int>(handle), 0, SEEK_END) >= 0;
+}
+
+bool WriteAll(std::intptr_t handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(static_cast<int>(handle), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
             continue;
         }
-        LockedFile file(fd, path);
-        while (!TryLock(fd)) {
-            if (errno != EWOULDBLOCK) {
-                throw FileError(FileError::Kind::Create, reportPath, SystemReason(errno));
+        if (n <= 0) {
+            if (n == 0) {
+                errno = EIO;
             }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                throw FileError(FileError::Kind::Create, reportPath, kLockedByAnotherProgram);
-            }
-            std::this_thread::sleep_for(kLockPoll);
+            return false;
         }
-        if (StillNamed(fd, path)) {
-            return file;
-        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
 }
+
+bool FlushData(std::intptr_t handle) {
+    return ::fdatasync(static_cast<int>(handle)) == 0;
+}
+
+std::string LastSystemReason() {
+    return SystemReason(errno);
+}
+
+std::string FlushFailureReason() {
+    return SystemReason(errno);  // EIO where the seams failed without the system's word
+}
+
+}  // namespace locked_file_detail
 
 LockedFile LockedFile::CreateNew(const std::string& path) {
     if (file_io_detail::Faulted(FileOperation::Replace, path)) {
@@ -154,7 +132,7 @@ std::optional<LockedFile> LockedFile::TryOpenExisting(const std::string& path) {
     LockedFile file(fd, path);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !TryLock(fd) ||
-        !StillNamed(fd, path)) {
+        !locked_file_detail::StillNamed(fd, path)) {
         return std::nullopt;
     }
     return file;
@@ -188,24 +166,6 @@ std::string LockedFile::ReadAll() const {
         }
         bytes.append(piece, static_cast<std::size_t>(n));
         at += n;
-    }
-}
-
-void LockedFile::Append(std::string_view bytes) {
-    const int fd = static_cast<int>(handle_);
-    if (::lseek(fd, 0, SEEK_END) < 0) {
-        throw FileError(FileError::Kind::Write, path_, SystemReason(errno));
-    }
-    if (file_io_detail::Faulted(FileOperation::Replace, path_)) {
-        FailAsFaulted(fd, bytes, path_);
-    }
-    if (!WriteAll(fd, bytes)) {
-        throw FileError(FileError::Kind::Write, path_, SystemReason(errno));
-    }
-    errno = EIO;  // a flush wrapper that fails without the system's word
-    if (file_io_detail::Faulted(FileOperation::Flush, path_) ||
-        !file_io_detail::FlushThrough(path_, [fd] { return ::fdatasync(fd) == 0; })) {
-        throw FileError(FileError::Kind::Write, path_, SystemReason(errno));
     }
 }
 

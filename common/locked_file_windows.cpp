@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 
 #include "common/file_error.h"
 #include "common/file_io.h"
 #include "common/file_io_internal.h"
 #include "common/locked_file.h"
+#include "common/locked_file_internal.h"
 
 // Locked files on Windows: LockFileEx on one byte far past any content, so that the lock never
 // stands in the way of reading or writing the file itself. The system releases it when the
@@ -18,8 +18,6 @@ namespace tolvek {
 using file_io_detail::LastReason;
 
 namespace {
-
-constexpr std::chrono::milliseconds kLockPoll{10};
 
 HANDLE AsHandle(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
@@ -37,11 +35,18 @@ HANDLE OpenExisting(const std::string& path) {
                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-// What opening the lock file found instead of a handle (see the POSIX version).
-constexpr std::intptr_t kCreatedMeanwhile = -1;
-constexpr std::intptr_t kMayNotCreate = -2;
+bool TryLock(HANDLE handle) {
+    OVERLAPPED where{};
+    where.Offset = 0xFFFFFFFE;
+    where.OffsetHigh = 0x7FFFFFFF;
+    return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                      &where) != 0;
+}
 
-// The lock file at `path`, opened or created (see the POSIX version).
+}  // namespace
+
+namespace locked_file_detail {
+
 std::intptr_t OpenLockFile(const std::string& path) {
     std::intptr_t handle = FromHandle(OpenExisting(path));
     if (handle == -1 && GetLastError() == ERROR_FILE_NOT_FOUND) {
@@ -63,19 +68,30 @@ std::intptr_t OpenLockFile(const std::string& path) {
     return handle;
 }
 
-bool TryLock(HANDLE handle) {
-    OVERLAPPED where{};
-    where.Offset = 0xFFFFFFFE;
-    where.OffsetHigh = 0x7FFFFFFF;
-    return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                      &where) != 0;
+LockAttempt TryLockOnce(std::intptr_t handle) {
+    if (TryLock(AsHandle(handle))) {
+        return LockAttempt::Taken;
+    }
+    return GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::HeldElsewhere
+                                                  : LockAttempt::Failed;
 }
 
-bool WriteAll(HANDLE handle, std::string_view bytes) {
+// The file keeps its name while any program has it open (see ScopedLock).
+bool StillNamed(std::intptr_t, const std::string&) {
+    return true;
+}
+
+bool SeekToEnd(std::intptr_t handle) {
+    LARGE_INTEGER none{};
+    return SetFilePointerEx(AsHandle(handle), none, nullptr, FILE_END) != 0;
+}
+
+bool WriteAll(std::intptr_t handle, std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) {
+        if (!WriteFile(AsHandle(handle), bytes.data(), chunk, &written, nullptr) ||
+            written == 0) {
             return false;
         }
         bytes.remove_prefix(written);
@@ -83,30 +99,19 @@ bool WriteAll(HANDLE handle, std::string_view bytes) {
     return true;
 }
 
-}  // namespace
-
-LockedFile LockedFile::Acquire(const std::string& path, std::chrono::milliseconds wait,
-                               const std::string& reportPath) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    std::intptr_t handle = kCreatedMeanwhile;
-    while (handle == kCreatedMeanwhile) {
-        handle = OpenLockFile(path);
-    }
-    if (handle == kMayNotCreate) {
-        return LockedFile(-1, path);  // nothing to hold
-    }
-    LockedFile file(handle, path);
-    while (!TryLock(AsHandle(file.handle_))) {
-        if (GetLastError() != ERROR_LOCK_VIOLATION) {
-            throw FileError(FileError::Kind::Create, reportPath, LastReason());
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            throw FileError(FileError::Kind::Create, reportPath, kLockedByAnotherProgram);
-        }
-        std::this_thread::sleep_for(kLockPoll);
-    }
-    return file;
+bool FlushData(std::intptr_t handle) {
+    return FlushFileBuffers(AsHandle(handle)) != 0;
 }
+
+std::string LastSystemReason() {
+    return LastReason();
+}
+
+std::string FlushFailureReason() {
+    return SystemReason(EIO);
+}
+
+}  // namespace locked_file_detail
 
 LockedFile LockedFile::CreateNew(const std::string& path) {
     if (file_io_detail::Faulted(FileOperation::Replace, path)) {
@@ -152,25 +157,6 @@ std::string LockedFile::ReadAll() const {
             return bytes;
         }
         bytes.append(piece, got);
-    }
-}
-
-void LockedFile::Append(std::string_view bytes) {
-    const HANDLE handle = AsHandle(handle_);
-    LARGE_INTEGER none{};
-    if (!SetFilePointerEx(handle, none, nullptr, FILE_END)) {
-        throw FileError(FileError::Kind::Write, path_, LastReason());
-    }
-    if (file_io_detail::Faulted(FileOperation::Replace, path_)) {
-        WriteAll(handle, bytes.substr(0, bytes.size() / 2));
-        throw FileError(FileError::Kind::Write, path_, SystemReason(EIO));
-    }
-    if (!WriteAll(handle, bytes)) {
-        throw FileError(FileError::Kind::Write, path_, LastReason());
-    }
-    if (file_io_detail::Faulted(FileOperation::Flush, path_) ||
-        !file_io_detail::FlushThrough(path_, [handle] { return FlushFileBuffers(handle) != 0; })) {
-        throw FileError(FileError::Kind::Write, path_, SystemReason(EIO));
     }
 }
 
