@@ -144,7 +144,17 @@ PlannerDialog::PlannerDialog(int typeIndex, const Abilities& current, QWidget* p
     Types = new TRadioGroup(QStringLiteral("タイプ"), PlayerTypeCaptions(), ControlFont(), this);
     Types->setObjectName(QStringLiteral("Types"));
     Types->SetItemIndex(typeIndex);
+    QGridLayout* grid = CreateBoxes(current);
+    CreateResult();
+    QPushButton* close = CreateButtons();
+    LayOut(grid, close);
+    SetTabOrder(close);
+    ConnectEvents(close);
+    ShowPlan();
+    Targets[0]->setFocus();
+}
 
+QGridLayout* PlannerDialog::CreateBoxes(const Abilities& current) {
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("現在の能力"), this), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("目標 (空欄: なし)"), this), 1, 0);
@@ -163,7 +173,10 @@ PlannerDialog::PlannerDialog(int typeIndex, const Abilities& current, QWidget* p
         Limits[i] = NewNumberBox(kLimits[i], this);
         AddToRow(grid, 2, static_cast<int>(i), kLimits[i], Limits[i]);
     }
+    return grid;
+}
 
+void PlannerDialog::CreateResult() {
     Result = new QPlainTextEdit(this);
     Result->setObjectName(QStringLiteral("Result"));
     Result->setReadOnly(true);
@@ -179,7 +192,9 @@ PlannerDialog::PlannerDialog(int typeIndex, const Abilities& current, QWidget* p
     pause_->setSingleShot(true);
     pause_->setInterval(kPauseMs);
     connect(pause_, &QTimer::timeout, this, &PlannerDialog::AnnounceResult);
+}
 
+QPushButton* PlannerDialog::CreateButtons() {
     Apply = new QPushButton(QStringLiteral("入力欄へ(&I)"), this);
     Apply->setObjectName(QStringLiteral("Apply"));
     Apply->setDefault(true);  // Enter in any box presses it
@@ -187,7 +202,10 @@ PlannerDialog::PlannerDialog(int typeIndex, const Abilities& current, QWidget* p
     auto* close = new QPushButton(QStringLiteral("閉じる"), this);
     close->setObjectName(QStringLiteral("Close"));
     close->setAutoDefault(false);
+    return close;
+}
 
+void PlannerDialog::LayOut(QGridLayout* grid, QPushButton* close) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Apply);
@@ -197,7 +215,9 @@ PlannerDialog::PlannerDialog(int typeIndex, const Abilities& current, QWidget* p
     page->addLayout(grid);
     page->addWidget(Result);
     page->addLayout(buttons);
+}
 
+void PlannerDialog::SetTabOrder(QPushButton* close) {
     // The read-only boxes stay out of the Tab order: the chain walks what can be changed.
     for (QLineEdit* box : Current) {
         box->setFocusPolicy(Qt::ClickFocus);
@@ -209,7 +229,9 @@ PlannerDialog::PlannerDialog(int typeIndex, const Abilities& current, QWidget* p
         QWidget::setTabOrder(previous, next);
         previous = next;
     }
+}
 
+void PlannerDialog::ConnectEvents(QPushButton* close) {
     for (int i = 0; i < kPlayerTypeCount; ++i) {
         connect(Types->Item(i), &QAbstractButton::toggled, this, [this](bool on) {
             if (on) {
@@ -227,8 +249,6 @@ PlannerDialog::PlannerDialog(int typeIndex, const Abilities& current, QWidget* p
     }
     connect(Apply, &QPushButton::clicked, this, &QDialog::accept);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    ShowPlan();
-    Targets[0]->setFocus();
 }
 
 int PlannerDialog::TypeIndex() const {

@@ -10,6 +10,7 @@
 
 #include "calc/planner.h"
 
+class QGridLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -42,6 +43,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Building the dialog, in this order.
+    QGridLayout* CreateBoxes(const Abilities& current);
+    void CreateResult();
+    QPushButton* CreateButtons();
+    void LayOut(QGridLayout* grid, QPushButton* close);
+    void SetTabOrder(QPushButton* close);
+    void ConnectEvents(QPushButton* close);
+
     void ShowPlan();
     void AnnounceResult();
     // Why the boxes give no request (a box that does not read, no target at all), if so.

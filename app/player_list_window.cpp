@@ -336,7 +336,19 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
     : QWidget(parent, Qt::Window), session_(session), commands_(commands) {
     setObjectName(QStringLiteral("PlayerList"));
     setWindowTitle(QStringLiteral("選手一覧"));
+    QLabel* filterLabel = CreateFilter();
+    CreateTable();
+    CreateButtons();
+    LayOut(filterLabel);
+    announcer_ = new Announcer(this);
+    ConnectFilter();
+    ConnectTable();
+    Model->Follow(session);
+    ApplyPlacement();
+    Filter->setFocus();
+}
 
+QLabel* PlayerListWindow::CreateFilter() {
     Filter = new QLineEdit(this);
     Filter->setObjectName(QStringLiteral("Filter"));
     Filter->setPlaceholderText(QStringLiteral("名前の一部"));
@@ -345,7 +357,10 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
     filterLabel->setBuddy(Filter);
     // Spoken for the box in place of its own name: the full name, not "絞り込み(F):".
     NameCaptionedBox(filterLabel, Filter, QStringLiteral("名前で絞り込み"));
+    return filterLabel;
+}
 
+void PlayerListWindow::CreateTable() {
     Model = new PlayerListModel(this);
     Table = new QTableView(this);
     Table->setObjectName(QStringLiteral("Table"));
@@ -367,7 +382,9 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
     for (int column = 2; column < kPlayerColumnCount; ++column) {
         Table->horizontalHeader()->resizeSection(column, 48);
     }
+}
 
+void PlayerListWindow::CreateButtons() {
     ExportButton = new QPushButton(QStringLiteral("CSV に書き出す(&E)..."), this);
     ExportButton->setObjectName(QStringLiteral("ExportButton"));
     ExportButton->setAccessibleDescription(
@@ -379,7 +396,9 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
     }
     connect(ExportButton, &QPushButton::clicked, this, &PlayerListWindow::ExportCsv);
     connect(ImportButton, &QPushButton::clicked, this, &PlayerListWindow::ImportCsv);
+}
 
+void PlayerListWindow::LayOut(QLabel* filterLabel) {
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(Filter, 1);
@@ -394,17 +413,21 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
     setTabOrder(Filter, Table);
     setTabOrder(Table, ExportButton);
     setTabOrder(ExportButton, ImportButton);
+}
 
+void PlayerListWindow::ConnectFilter() {
     // Digits match whether typed half-width or committed full-width by an input method.
     TakeDigitsHalfWidth(Filter);
     // textChanged, not key events: text the input method commits changes the box too.
     connect(Filter, &QLineEdit::textChanged, Model, &PlayerListModel::SetFilter);
-    announcer_ = new Announcer(this);
     filterPause_ = new QTimer(this);
     filterPause_->setSingleShot(true);
     filterPause_->setInterval(kFilterPauseMs);
     connect(Filter, &QLineEdit::textChanged, filterPause_, qOverload<>(&QTimer::start));
     connect(filterPause_, &QTimer::timeout, this, &PlayerListWindow::AnnounceCount);
+}
+
+void PlayerListWindow::ConnectTable() {
     connect(Table, &QAbstractItemView::doubleClicked, this, [this] { RecallCurrent(); });
     Table->installEventFilter(this);
     Filter->installEventFilter(this);
@@ -423,10 +446,6 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
             [this] { ShowSortState(true); });
     ShowSortState(false);
     AddSortCommands();
-
-    Model->Follow(session);
-    ApplyPlacement();
-    Filter->setFocus();
 }
 
 std::vector<std::size_t> PlayerListWindow::SelectedLines() const {

@@ -16,6 +16,7 @@
 #include "store/player_list.h"
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -109,6 +110,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Building the window, in this order.
+    QLabel* CreateFilter();
+    void CreateTable();
+    void CreateButtons();
+    void LayOut(QLabel* filterLabel);
+    void ConnectFilter();
+    void ConnectTable();
+
     void ApplyPlacement();
     void ShowMenu(const QPoint& position);
     void AnnounceCount();
