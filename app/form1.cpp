@@ -83,6 +83,7 @@ TForm1::TForm1(const ExecutablePath& executable, QWidget* parent)
     ConnectEvents();
     CreateSelectorCommands();
     CreateTemplateCommand();
+    CreateComparisonCommand();
     CreatePlannerCommand();
     CreateDataFolderCommand();
     CreatePlayerListCommand();
@@ -568,6 +569,8 @@ void TForm1::Calculate() {
         ValuesFor(ReportName(NameIn(Edit8), BlankControlCharacters(ComboBox1->Text())),
                   RadioGroup1->ItemIndex(), inputs);
     const std::string report = FillTemplate(TemplateList().Text(), values);
+    calculated_ = Calculated{values, RadioGroup1->ItemIndex()};
+    CompareK1->setEnabled(true);
     Memo1->AppendAndShowEnd(report);
     // In the focused output box a screen reader speaks the appended text itself.
     if (!Memo1->hasFocus()) {

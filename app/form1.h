@@ -37,6 +37,7 @@ struct CsvImport;
 struct ExecutablePath;
 class Anchors;
 class Announcer;
+class ComparisonWindow;
 class FileError;
 class PlayerListWindow;
 class RosterNames;
@@ -107,6 +108,11 @@ public:
 
     // The player list, once it has been opened.
     PlayerListWindow* PlayerList() const { return list_; }
+    // The comparison of players, once it has been opened (form1_commands.cpp).
+    ComparisonWindow* Comparison() const { return comparison_; }
+    void ComparePlayers(const std::vector<std::size_t>& lines) override;
+    // Adds the last calculation's new abilities to the comparison, opening it if need be.
+    void AddResultToComparison();
 
     // The roster commands, for the selector's menu and the player list alike
     // (roster_commands.cpp).
@@ -199,6 +205,10 @@ private:
     bool AskOverwriteUnreadTemplate();
     bool AskOverwriteChangedTemplate();
     QAction* EditTemplateT1 = nullptr;
+    // And 比較に追加, once a calculation has given new abilities.
+    void CreateComparisonCommand();
+    ComparisonWindow& OpenComparison();
+    QAction* CompareK1 = nullptr;
 
     // The menu bar's item after the three commands: the planner, whose counts go into the count
     // boxes.
@@ -246,6 +256,13 @@ private:
     RosterSession* session_ = nullptr;  // every change to the roster
     RosterNames* names_ = nullptr;      // the selector's list
     PlayerListWindow* list_ = nullptr;  // the player list, once opened
+    ComparisonWindow* comparison_ = nullptr;  // the comparison, once opened
+    // What the last 計算 reported, and for which type.
+    struct Calculated {
+        ReportValues values;
+        int typeIndex = 0;
+    };
+    std::optional<Calculated> calculated_;
     Announcer* announcer_ = nullptr;    // tells screen readers about each new report
 
     // What the selector showed before a roster change: its text, its entry and that entry's line.

@@ -14,8 +14,10 @@
 #include <QUrl>
 
 #include "app/about_dialog.h"
+#include "app/comparison_window.h"
 #include "app/context_menu_keys.h"
 #include "app/controls.h"
+#include "app/cp932.h"
 #include "app/error_report.h"
 #include "app/form1.h"
 #include "app/path_text.h"
@@ -49,7 +51,8 @@ void TForm1::ShowMemoMenu(const QPoint& position) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
     QAction* editItem = AddCommandItem(menu, nullptr, EditTemplateT1);
-    KeepMnemonicsOf(menu, {editItem});  // Cut's T is テンプレートを編集's
+    QAction* compareItem = AddCommandItem(menu, nullptr, CompareK1);
+    KeepMnemonicsOf(menu, {editItem, compareItem});  // Cut's T is テンプレートを編集's
     menu->popup(Memo1->viewport()->mapToGlobal(position));
 }
 
@@ -106,6 +109,44 @@ void TForm1::EditTemplate() {
         [this](std::string_view text) { return FillTemplate(text, PreviewValues()); },
         [this](const TStringList& lines) { return SaveEditedTemplate(lines); }, this);
     dialog.exec();
+}
+
+// --- The comparison of players ---------------------------------------------------------------
+// The player list fills it with stored players; the output box's 比較に追加 adds what the last
+// calculation gave, so that a planned player can be held against the stored ones.
+
+void TForm1::CreateComparisonCommand() {
+    CompareK1 = new QAction(QStringLiteral("比較に追加(&K)"), this);
+    CompareK1->setObjectName(QStringLiteral("CompareK1"));
+    CompareK1->setEnabled(false);  // until 計算 has given new abilities
+    connect(CompareK1, &QAction::triggered, this, &TForm1::AddResultToComparison);
+}
+
+ComparisonWindow& TForm1::OpenComparison() {
+    if (comparison_ == nullptr) {
+        comparison_ = new ComparisonWindow(this, *session_, *this);
+    }
+    comparison_->show();
+    comparison_->raise();
+    comparison_->activateWindow();
+    return *comparison_;
+}
+
+void TForm1::ComparePlayers(const std::vector<std::size_t>& lines) {
+    OpenComparison().ShowLines(lines);
+}
+
+void TForm1::AddResultToComparison() {
+    if (!calculated_) {
+        return;
+    }
+    const ReportValues& values = calculated_->values;
+    const QString name =
+        values.name.empty() ? QStringLiteral("計算結果") : FromCp932(values.name);
+    if (!OpenComparison().AddPlayer(name, calculated_->typeIndex, values.next)) {
+        ShowNotice(comparison_, QStringLiteral("比較できるのは %1 人までです。")
+                                    .arg(ComparisonWindow::kMaxPlayers));
+    }
 }
 
 // --- The menu bar's planner command ------------------------------------------------------------

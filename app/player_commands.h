@@ -30,6 +30,9 @@ public:
     // asking once what to do with names already stored. True when anything was stored.
     virtual bool ImportPlayers(const CsvImport& read, QWidget* asker) = 0;
 
+    // Shows the players of `lines` (in that order) side by side in the comparison window.
+    virtual void ComparePlayers(const std::vector<std::size_t>& lines) = 0;
+
     // Why a file the user named for an export may not be written: it is this program or one
     // of its own files; none when it may.
     virtual std::optional<FileError> OwnFileRefusalFor(const std::string& path) const = 0;

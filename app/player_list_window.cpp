@@ -339,6 +339,7 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
     QLabel* filterLabel = CreateFilter();
     CreateTable();
     CreateButtons();
+    CreateCompareCommand();
     LayOut(filterLabel);
     announcer_ = new Announcer(this);
     ConnectFilter();
@@ -403,6 +404,7 @@ void PlayerListWindow::LayOut(QLabel* filterLabel) {
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(Filter, 1);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CompareButton);
     buttons->addStretch(1);
     buttons->addWidget(ExportButton);
     buttons->addWidget(ImportButton);
@@ -411,7 +413,8 @@ void PlayerListWindow::LayOut(QLabel* filterLabel) {
     page->addWidget(Table, 1);
     page->addLayout(buttons);
     setTabOrder(Filter, Table);
-    setTabOrder(Table, ExportButton);
+    setTabOrder(Table, CompareButton);
+    setTabOrder(CompareButton, ExportButton);
     setTabOrder(ExportButton, ImportButton);
 }
 
@@ -482,6 +485,33 @@ void PlayerListWindow::OverwriteCurrent() {
     const std::size_t line = Model->LineAt(current.row());
     const std::string_view text = session_.Players()->Line(line);
     commands_.OverwriteLine(line, std::string(DisplayName(text).value_or("")));
+}
+
+// 比較: a command of the window (Ctrl+Enter, anywhere in it), its button and the context menu.
+void PlayerListWindow::CreateCompareCommand() {
+    compareCommand_ = new QAction(QStringLiteral("比較(&K)"), this);
+    compareCommand_->setObjectName(QStringLiteral("CompareK1"));
+    compareCommand_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                   QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    compareCommand_->setShortcutContext(Qt::WindowShortcut);
+    connect(compareCommand_, &QAction::triggered, this, &PlayerListWindow::CompareSelected);
+    addAction(compareCommand_);
+    CompareButton = new QPushButton(QStringLiteral("比較(&K)"), this);
+    CompareButton->setObjectName(QStringLiteral("CompareButton"));
+    CompareButton->setAccessibleDescription(
+        QStringLiteral("選んだ選手 (6 人まで) の能力を図と表で比べます"));
+    CompareButton->setAutoDefault(false);
+    connect(CompareButton, &QPushButton::clicked, this, &PlayerListWindow::CompareSelected);
+}
+
+void PlayerListWindow::CompareSelected() {
+    std::vector<std::size_t> lines = SelectedLines();
+    if (lines.empty() && Table->currentIndex().isValid()) {
+        lines.push_back(Model->LineAt(Table->currentIndex().row()));
+    }
+    if (!lines.empty()) {
+        commands_.ComparePlayers(lines);
+    }
 }
 
 void PlayerListWindow::AnnounceCount() {
@@ -559,6 +589,10 @@ void PlayerListWindow::ShowMenu(const QPoint& position) {
                                          &PlayerListWindow::OverwriteCurrent);
     overwrite->setObjectName(QStringLiteral("OverwriteU1"));
     overwrite->setEnabled(current && selected <= 1);
+    QAction* compare = menu->addAction(compareCommand_->text(), this,
+                                       &PlayerListWindow::CompareSelected);
+    compare->setObjectName(compareCommand_->objectName());
+    compare->setEnabled(selected > 0 || current);
     AddSortMenu(menu);
     menu->popup(Table->viewport()->mapToGlobal(position));
 }

@@ -92,6 +92,9 @@ public:
     void RecallCurrent();
     void DeleteSelected();
     void OverwriteCurrent();
+    // Compares the selected players (or the current one) in a chart of their abilities.
+    void CompareSelected();
+    QPushButton* CompareButton;
 
     // The CSV commands (player_csv_commands.cpp): the file dialogs, then writing the shown rows
     // in the shown order, or reading players into the roster.
@@ -117,6 +120,7 @@ private:
     void LayOut(QLabel* filterLabel);
     void ConnectFilter();
     void ConnectTable();
+    void CreateCompareCommand();
 
     void ApplyPlacement();
     void ShowMenu(const QPoint& position);
@@ -130,6 +134,7 @@ private:
     PlayerCommands& commands_;
     Announcer* announcer_;
     QTimer* filterPause_;  // the count is spoken once typing in the filter pauses
+    QAction* compareCommand_;
     QList<QAction*> sortCommands_;  // by each column, in the heads' order
 };
 
