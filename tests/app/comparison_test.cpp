@@ -259,6 +259,13 @@ TEST_P(ComparisonImageTest, IsWrittenAtItsSizeWithOneOutlinePerPlayer) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
+    // Its size is given in millimetres, at the generator's 72 dots per inch.
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("<svg width=\"([0-9.]+)mm\" height=\"([0-9.]+)mm\""))
+            .match(text);
+    ASSERT_TRUE(size.hasMatch());
+    EXPECT_NEAR(size.captured(1).toDouble() * 72 / 25.4, expected.width(), 0.5);
+    EXPECT_NEAR(size.captured(2).toDouble() * 72 / 25.4, expected.height(), 0.5);
     EXPECT_TRUE(text.contains(QStringLiteral("viewBox=\"0 0 %1 %2\"")
                                   .arg(expected.width())
                                   .arg(expected.height())));
