@@ -37,7 +37,7 @@ namespace tolvek {
 namespace {
 
 constexpr int kDefaultWidth = 640;
-constexpr int kDefaultHeight = 600;
+constexpr int kDefaultHeight = 680;
 
 // The table's columns are the player list's: 名前 タイプ ミ パ 走 守 計.
 constexpr int kNameColumn = 0;
@@ -158,9 +158,10 @@ void ComparisonWindow::LayOut() {
     buttons->addWidget(SaveButton);
     buttons->addWidget(CopyButton);
     auto* page = new QVBoxLayout(this);
+    // At the default size the table shows six rows without scrolling.
     page->addWidget(Chart, 3);
     page->addWidget(Note);
-    page->addWidget(Table, 1);
+    page->addWidget(Table, 2);
     page->addLayout(buttons);
     setTabOrder(Chart, Table);
     setTabOrder(Table, SaveButton);
