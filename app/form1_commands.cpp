@@ -51,7 +51,8 @@ void TForm1::ShowMemoMenu(const QPoint& position) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
     QAction* editItem = AddCommandItem(menu, nullptr, EditTemplateT1);
-    QAction* compareItem = AddCommandItem(menu, nullptr, CompareK1);
+    // The template editor stays the last item; 比較に追加 comes just before it.
+    QAction* compareItem = AddCommandItem(menu, editItem, CompareK1);
     KeepMnemonicsOf(menu, {editItem, compareItem});  // Cut's T is テンプレートを編集's
     menu->popup(Memo1->viewport()->mapToGlobal(position));
 }
