@@ -162,7 +162,9 @@ TEST_F(ComparisonTest, TheCalculatedResultIsAddedUnderTheNameBoxsNameOrAsTheResu
     Type(form_->Edit4, QStringLiteral("10"));
     Type(form_->Edit8, QStringLiteral("Eve"));
     ClickCalculate();
-    Type(form_->Edit1, QStringLiteral("0"));  // what follows the calculation does not count
+    // What follows the calculation does not count.
+    Type(form_->Edit1, QStringLiteral("0"));
+    form_->RadioGroup1->SetItemIndex(3);
 
     form_->Memo1->setFocus();
     QTest::keyClick(form_->Memo1, Qt::Key_Menu);
@@ -187,6 +189,23 @@ TEST_F(ComparisonTest, TheCalculatedResultIsAddedUnderTheNameBoxsNameOrAsTheResu
     form_->AddResultToComparison();
     ASSERT_EQ(comparison->Table->rowCount(), 3);
     EXPECT_EQ(comparison->Table->item(2, 0)->text(), QStringLiteral("計算結果"));
+}
+
+TEST_F(ComparisonTest, AResultAddedToAFullComparisonIsRefusedAndSaidSo) {
+    std::string roster;
+    for (int i = 1; i <= 6; ++i) {
+        roster += "P" + std::to_string(i) + "=1 1 2 3 4\r\n";
+    }
+    PlayerListWindow& list = OpenList(roster);
+    ComparisonWindow* comparison = Compare(list, {0, 1, 2, 3, 4, 5});
+    ASSERT_NE(comparison, nullptr);
+    ClickCalculate();
+    dialogs_->Expect(QStringLiteral("OK"));
+    form_->AddResultToComparison();
+    EXPECT_EQ(dialogs_->PendingExpectations(), 0);
+    ASSERT_EQ(dialogs_->Seen().size(), 1u);
+    EXPECT_EQ(dialogs_->Seen()[0].text, QStringLiteral("比較できるのは 6 人までです。"));
+    EXPECT_EQ(comparison->Table->rowCount(), 6);
 }
 
 // Every player's colour is drawn: the picture holds pixels of exactly each one.
