@@ -22,9 +22,8 @@ constexpr std::array<Qt::PenStyle, 6> kLineStyles = {Qt::SolidLine,      Qt::Das
                                                      Qt::DashDotDotLine, Qt::CustomDashLine};
 
 enum class Marker { Circle, Square, Triangle, Diamond, TriangleDown, Cross };
-constexpr std::array<Marker, 6> kMarkers = {Marker::Circle,  Marker::Square,
-                                            Marker::Triangle, Marker::Diamond,
-                                            Marker::TriangleDown, Marker::Cross};
+constexpr std::array<Marker, 6> kMarkers = {Marker::Circle,  Marker::Square,       Marker::Triangle,
+                                            Marker::Diamond, Marker::TriangleDown, Marker::Cross};
 
 const std::array<QString, kChartAxes> kAxisNames = {QStringLiteral("ミ"), QStringLiteral("パ"),
                                                     QStringLiteral("走"), QStringLiteral("守")};
@@ -62,8 +61,8 @@ void DrawMarker(QPainter& painter, QPointF at, std::size_t index, bool hollow) {
                 {at + QPointF(0, -r), at + QPointF(r, r * 0.8), at + QPointF(-r, r * 0.8)}));
             break;
         case Marker::Diamond:
-            painter.drawPolygon(QPolygonF(
-                {at + QPointF(0, -r), at + QPointF(r, 0), at + QPointF(0, r), at + QPointF(-r, 0)}));
+            painter.drawPolygon(QPolygonF({at + QPointF(0, -r), at + QPointF(r, 0),
+                                           at + QPointF(0, r), at + QPointF(-r, 0)}));
             break;
         case Marker::TriangleDown:
             painter.drawPolygon(QPolygonF(
@@ -110,8 +109,8 @@ void DrawFrame(QPainter& painter, const ChartGeometry& chart, QPointF centre, qr
     }
 }
 
-void DrawPlayer(QPainter& painter, const PlottedPlayer& player, std::size_t index,
-                QPointF centre, qreal radius) {
+void DrawPlayer(QPainter& painter, const PlottedPlayer& player, std::size_t index, QPointF centre,
+                qreal radius) {
     QPolygonF corners;
     for (const ChartVertex& vertex : player.vertices) {
         corners << Place(vertex.point, centre, radius);
@@ -228,7 +227,8 @@ void ComparisonChart::Paint(QPainter& painter, const QSize& size) const {
     legendWidth = std::min(legendWidth + sample + 16, size.width() * 0.4);
     const qreal chartWidth = size.width() - legendWidth;
     const qreal margin = metrics.height() * 1.6;
-    const qreal radius = std::max<qreal>(10, std::min(chartWidth, qreal(size.height())) / 2 - margin);
+    const qreal radius =
+        std::max<qreal>(10, std::min(chartWidth, qreal(size.height())) / 2 - margin);
     const QPointF centre(chartWidth / 2, size.height() / 2.0);
 
     DrawFrame(painter, chart, centre, radius, palette());
@@ -237,7 +237,8 @@ void ComparisonChart::Paint(QPainter& painter, const QSize& size) const {
     }
 
     const qreal lineHeight = std::max(metrics.height(), 2 * kMarkerRadius) + 6;
-    qreal y = std::max(8.0, size.height() / 2.0 - lineHeight * static_cast<qreal>(legend.size()) / 2);
+    qreal y =
+        std::max(8.0, size.height() / 2.0 - lineHeight * static_cast<qreal>(legend.size()) / 2);
     for (std::size_t i = 0; i < legend.size(); ++i, y += lineHeight) {
         const qreal middle = y + lineHeight / 2;
         painter.setPen(PlayerPen(i));

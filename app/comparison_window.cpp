@@ -122,8 +122,8 @@ void ComparisonWindow::CreateTable() {
     Table->setObjectName(QStringLiteral("Table"));
     Table->setAccessibleName(QStringLiteral("比較の表"));
     for (int column = 0; column < kPlayerColumnCount; ++column) {
-        Table->setHorizontalHeaderItem(column, new QTableWidgetItem(FromCp932(
-                                                   kPlayerColumnHeads[column])));
+        Table->setHorizontalHeaderItem(column,
+                                       new QTableWidgetItem(FromCp932(kPlayerColumnHeads[column])));
     }
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -263,9 +263,9 @@ void ComparisonWindow::FillTable() {
         Table->setItem(row, kNameColumn, Cell(FromCp932(player.name), false));
         Table->setItem(row, kTypeColumn, Cell(TypeText(player.type), false));
         for (int axis = 0; axis < kChartAxes; ++axis) {
-            Table->setItem(row, kFirstAbilityColumn + axis,
-                           Cell(AbilityCell(player.abilities[static_cast<std::size_t>(axis)]),
-                                true));
+            Table->setItem(
+                row, kFirstAbilityColumn + axis,
+                Cell(AbilityCell(player.abilities[static_cast<std::size_t>(axis)]), true));
         }
         const PlayerFields fields{player.name,         player.type,         player.abilities[0],
                                   player.abilities[1], player.abilities[2], player.abilities[3]};
@@ -412,7 +412,7 @@ void ComparisonWindow::SaveImage() {
     dialog.selectFile(QStringLiteral("選手の比較.png"));
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
         dialog.setDefaultSuffix(filter.contains(QLatin1String("*.svg")) ? QStringLiteral("svg")
-                                                                       : QStringLiteral("png"));
+                                                                        : QStringLiteral("png"));
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;

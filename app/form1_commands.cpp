@@ -142,11 +142,11 @@ void TForm1::AddResultToComparison() {
         return;
     }
     const ReportValues& values = calculated_->values;
-    const QString name =
-        values.name.empty() ? QStringLiteral("計算結果") : FromCp932(values.name);
+    const QString name = values.name.empty() ? QStringLiteral("計算結果") : FromCp932(values.name);
     if (!OpenComparison().AddPlayer(name, calculated_->typeIndex, values.next)) {
-        ShowNotice(comparison_, QStringLiteral("比較できるのは %1 人までです。")
-                                    .arg(ComparisonWindow::kMaxPlayers));
+        ShowNotice(
+            comparison_,
+            QStringLiteral("比較できるのは %1 人までです。").arg(ComparisonWindow::kMaxPlayers));
     }
 }
 

@@ -491,8 +491,8 @@ void PlayerListWindow::OverwriteCurrent() {
 void PlayerListWindow::CreateCompareCommand() {
     compareCommand_ = new QAction(QStringLiteral("比較(&K)"), this);
     compareCommand_->setObjectName(QStringLiteral("CompareK1"));
-    compareCommand_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
-                                   QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    compareCommand_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     compareCommand_->setShortcutContext(Qt::WindowShortcut);
     connect(compareCommand_, &QAction::triggered, this, &PlayerListWindow::CompareSelected);
     addAction(compareCommand_);
@@ -589,8 +589,8 @@ void PlayerListWindow::ShowMenu(const QPoint& position) {
                                          &PlayerListWindow::OverwriteCurrent);
     overwrite->setObjectName(QStringLiteral("OverwriteU1"));
     overwrite->setEnabled(current && selected <= 1);
-    QAction* compare = menu->addAction(compareCommand_->text(), this,
-                                       &PlayerListWindow::CompareSelected);
+    QAction* compare =
+        menu->addAction(compareCommand_->text(), this, &PlayerListWindow::CompareSelected);
     compare->setObjectName(compareCommand_->objectName());
     compare->setEnabled(selected > 0 || current);
     AddSortMenu(menu);

@@ -10,8 +10,8 @@ namespace {
 // The scale while every value fits in it: the range abilities usually stay in.
 constexpr std::int64_t kUsualScale = 100;
 
-constexpr std::array<ChartPoint, kChartAxes> kAxisEnds = {
-    ChartPoint{0, -1}, ChartPoint{1, 0}, ChartPoint{0, 1}, ChartPoint{-1, 0}};
+constexpr std::array<ChartPoint, kChartAxes> kAxisEnds = {ChartPoint{0, -1}, ChartPoint{1, 0},
+                                                          ChartPoint{0, 1}, ChartPoint{-1, 0}};
 
 ChartVertex VertexOn(int axis, std::int32_t value, std::int64_t scale) {
     const ChartPoint end = kAxisEnds[static_cast<std::size_t>(axis)];

@@ -77,10 +77,11 @@ TEST_F(ComparisonTest, CtrlEnterComparesTheSelectedPlayersInTheirShownOrder) {
     ComparisonWindow* comparison = Compare(list, {0, 2, 3});
     ASSERT_NE(comparison, nullptr);
     EXPECT_EQ(Names(*comparison), (QStringList{"Ann", "Cid", "Dee"}));
-    EXPECT_EQ(comparison->TableText(),
-              kHeads + QStringLiteral("Ann\tアベレージヒッター\t40\t30\t50\t20\t140\n"
-                                      "Cid\tスラッガー\tx (読めません)\t5\t-5 (0 として描画)\t5\t5\n"
-                                      "Dee\t守備職人\t60\t60\t150\t60\t330\n"));
+    EXPECT_EQ(
+        comparison->TableText(),
+        kHeads + QStringLiteral("Ann\tアベレージヒッター\t40\t30\t50\t20\t140\n"
+                                "Cid\tスラッガー\tx (読めません)\t5\t-5 (0 として描画)\t5\t5\n"
+                                "Dee\t守備職人\t60\t60\t150\t60\t330\n"));
     EXPECT_FALSE(comparison->Note->isVisible());
     EXPECT_TRUE(comparison->isActiveWindow());
 }
@@ -150,6 +151,24 @@ TEST_F(ComparisonTest, FollowsADeleteAndAnOverwriteInTheRoster) {
     EXPECT_EQ(comparison->TableText(),
               kHeads + QStringLiteral("Bob\tスピードスター\t9\t70\t100\t1\t180\n"
                                       "Dee\tスラッガー\t77\t0\t0\t0\t77\n"));
+}
+
+// A file of players read in changes the roster at once: each compared player is found again by
+// its name and shows what the file gave it.
+TEST_F(ComparisonTest, FollowsPlayersOverwrittenByAFileReadIn) {
+    PlayerListWindow& list = OpenList();
+    ComparisonWindow* comparison = Compare(list, {0, 1});  // Ann, Bob
+    ASSERT_NE(comparison, nullptr);
+    const QString path = dir_.filePath(QStringLiteral("players.csv"));
+    WriteFile(path.toStdString(), Sjis(QStringLiteral("名前,タイプ,ミ,パ,走,守\r\nZed,1,3,3,3,3\r\n"
+                                                      "Ann,5,1,2,3,4\r\n")));
+    dialogs_->Expect(QStringLiteral("上書きする"));
+    dialogs_->Expect(QStringLiteral("OK"));
+    list.ReadCsv(path);
+    EXPECT_EQ(dialogs_->PendingExpectations(), 0);
+    EXPECT_EQ(comparison->TableText(),
+              kHeads + QStringLiteral("Ann\t投手\t1\t2\t3\t4\t10\n"
+                                      "Bob\tスピードスター\t9\t70\t100\t1\t180\n"));
 }
 
 TEST_F(ComparisonTest, TheCalculatedResultIsAddedUnderTheNameBoxsNameOrAsTheResult) {
@@ -267,7 +286,8 @@ TEST_P(ComparisonImageTest, IsWrittenAtItsSizeWithOneOutlinePerPlayer) {
     ComparisonWindow* comparison = Compare(list, {0, 1, 3});
     ASSERT_NE(comparison, nullptr);
     const bool svg = GetParam().format == ChartImageFormat::Svg;
-    const QString path = dir_.filePath(svg ? QStringLiteral("比較.svg") : QStringLiteral("比較.png"));
+    const QString path =
+        dir_.filePath(svg ? QStringLiteral("比較.svg") : QStringLiteral("比較.png"));
     ASSERT_TRUE(comparison->WriteImage(path, GetParam().format, GetParam().scale));
     const QSize expected = comparison->Chart->size() * GetParam().scale;
     if (!svg) {
@@ -285,9 +305,8 @@ TEST_P(ComparisonImageTest, IsWrittenAtItsSizeWithOneOutlinePerPlayer) {
     ASSERT_TRUE(size.hasMatch());
     EXPECT_NEAR(size.captured(1).toDouble() * 72 / 25.4, expected.width(), 0.5);
     EXPECT_NEAR(size.captured(2).toDouble() * 72 / 25.4, expected.height(), 0.5);
-    EXPECT_TRUE(text.contains(QStringLiteral("viewBox=\"0 0 %1 %2\"")
-                                  .arg(expected.width())
-                                  .arg(expected.height())));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("viewBox=\"0 0 %1 %2\"").arg(expected.width()).arg(expected.height())));
     for (std::size_t i = 0; i < 3; ++i) {
         const QString colour = ComparisonChart::ColourOf(i).name();
         // The outline: a polygon (a polyline when only two values read) in a group of the
