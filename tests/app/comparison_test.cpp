@@ -342,8 +342,11 @@ TEST_F(ComparisonTest, KeysAloneReachTheChartAndTheTableAndEscapeCloses) {
     PlayerListWindow& list = OpenList();
     ComparisonWindow* comparison = Compare(list, {0, 1});
     ASSERT_NE(comparison, nullptr);
-    EXPECT_EQ(comparison->Chart->accessibleName(), QStringLiteral("能力の比較図"));
-    const QString description = comparison->Chart->accessibleDescription();
+    // What assistive technology is given for the picture.
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(comparison->Chart);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->text(QAccessible::Name), QStringLiteral("能力の比較図"));
+    const QString description = chart->text(QAccessible::Description);
     EXPECT_TRUE(description.startsWith(QStringLiteral("2 人のレーダーチャート")));
     EXPECT_TRUE(description.contains(QStringLiteral("Ann (アベレージヒッター)")));
     EXPECT_TRUE(description.contains(QStringLiteral("Bob (スピードスター)")));
