@@ -569,10 +569,9 @@ void TForm1::Calculate() {
                   RadioGroup1->ItemIndex(), inputs);
     const std::string report = FillTemplate(TemplateList().Text(), values);
     Memo1->AppendAndShowEnd(report);
-    // In the focused output box a screen reader speaks the appended text itself.
-    if (!Memo1->hasFocus()) {
-        announcer_->Announce(ReportAnnouncement(FromCp932(report)));
-    }
+    // Announced wherever the focus is: in the focused output box a screen reader speaks the
+    // appended text only when typing, a paste or a Ctrl key put it there, never for 計算.
+    announcer_->Announce(ReportAnnouncement(FromCp932(report)));
 
     StorePlayer();
 }

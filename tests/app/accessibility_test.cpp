@@ -512,22 +512,26 @@ TEST_F(AccessibilityTest, APlaceholderGoesInAfterTheFocusMovedToTheText) {
     dialog.reject();
 }
 
-// With the focus in the output box, the report's insertion is spoken as the box's text change;
-// a notification on top of it would say the report twice.
-TEST_F(AccessibilityTest, AReportIsSpokenOnceWhenTheOutputBoxHasTheFocus) {
+// A report is one notification wherever the focus is. In the focused output box a screen
+// reader does not speak the inserted report (it speaks insertions only after typing, a paste or
+// a Ctrl key), so leaving the notification out there left the report unspoken.
+TEST_F(AccessibilityTest, AReportIsAnnouncedOnceWhereverTheFocusIs) {
     Open();
     QApplication::setActiveWindow(form_.get());
     Type(form_->Edit1, "10");
-    form_->Memo1->setFocus();
-    EventRecorder recorder;
-    QTest::keyClick(form_.get(), Qt::Key_R, Qt::AltModifier);
-    ASSERT_FALSE(MemoText().isEmpty());
-    int spoken = recorder.Announcements().size();
-    for (const SeenEvent& event : recorder.Of(QAccessible::TextInserted)) {
-        spoken += event.object == QApplication::focusWidget() ? 1 : 0;
+    const std::pair<const char*, QWidget*> places[] = {
+        {"output box", form_->Memo1}, {"first count", form_->Edit1}, {"button", form_->Button1}};
+    for (const auto& [place, focus] : places) {
+        SCOPED_TRACE(place);
+        focus->setFocus();
+        const QString before = MemoText();
+        EventRecorder recorder;
+        QTest::keyClick(form_.get(), Qt::Key_R, Qt::AltModifier);
+        const QString appended = MemoText().mid(before.size());
+        ASSERT_FALSE(appended.trimmed().isEmpty());
+        EXPECT_EQ(recorder.Announcements(), QStringList{ReportAnnouncement(appended)});
+        EXPECT_EQ(QApplication::focusWidget(), focus) << "the focus stays";
     }
-    EXPECT_EQ(spoken, 1);
-    EXPECT_EQ(QApplication::focusWidget(), form_->Memo1);
 }
 
 // What each command gives a screen reader to speak, and nothing more.
