@@ -3,6 +3,7 @@
 // cannot be read and chosen what to do with the names already stored.
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -193,6 +194,10 @@ bool PlayerListWindow::WriteCsv(const QString& path, CsvEncoding encoding) {
     }
     try {
         ReplaceFileBytes(PathBytes(path), PlayersCsv(lines, TypeNames(), encoding));
+        // The dialog closed without a word: the screen reader is told where the rows went.
+        announcer_->Announce(QStringLiteral("%1 に %2 人を書き出しました")
+                                 .arg(QFileInfo(path).fileName())
+                                 .arg(lines.size()));
         return true;
     } catch (const FileError& error) {
         ShowErrorReport(this, QString::fromUtf8(error.Report()));

@@ -856,6 +856,33 @@ TEST_F(AccessibilityTest, TheListSortsByKeysAndTheHeadTellsAndSpeaksTheOrder) {
     }
 }
 
+// An export names the file it wrote and how many players went into it; an import's result is
+// spoken once, by the notice that shows it (a notification as well said it twice).
+TEST_F(AccessibilityTest, AnExportSaysWhereItWroteAndAnImportIsSpokenOnce) {
+    WriteFile(RosterPath(), "Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\nAnna=2 100 10 10 10\r\n");
+    Open();
+    form_->ListL1->trigger();
+    PlayerListWindow* list = form_->PlayerList();
+    ASSERT_NE(list, nullptr);
+    list->Filter->setText(QStringLiteral("Ann"));
+    EventRecorder recorder;
+    ASSERT_TRUE(list->WriteCsv(dir_.filePath(QStringLiteral("選手一覧.csv")),
+                               CsvEncoding::Utf8WithBom));
+    EXPECT_EQ(recorder.Announcements(),
+              QStringList{QStringLiteral("選手一覧.csv に 2 人を書き出しました")});
+
+    const QString csv = dir_.filePath(QStringLiteral("in.csv"));
+    WriteFile(csv.toStdString(), "名前,タイプ,ミ,パ,走,守\r\nCid,4,1,2,3,4\r\n");
+    recorder.Clear();
+    dialogs_->Expect(QStringLiteral("OK"));
+    list->ReadCsv(csv);
+    QStringList said = recorder.Announcements();
+    for (const auto& seen : dialogs_->Seen()) {
+        said << seen.text;
+    }
+    EXPECT_EQ(said, QStringList{QStringLiteral("1 人を追加し、0 人を上書きしました。")});
+}
+
 // Each planner box is spoken by its own full name, never by its caption ("走(S)" for a target
 // and "走(R)" for a limit), and the filter by its name.
 TEST_F(AccessibilityTest, ThePlannersBoxesAndTheFilterAreSpokenByTheirFullNames) {
