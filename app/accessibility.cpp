@@ -259,6 +259,12 @@ QAccessibleInterface* CreateAccessible(const QString& className, QObject* object
     if (className == QLatin1String("QLineEdit")) {
         return new WholeTextLineEditAccessible(static_cast<QLineEdit*>(object));
     }
+    // A plain widget that is a window of its own (the player list) is a frame, named by its
+    // title, as a main window is; Qt gives it the role of a filler.
+    if (className == QLatin1String("QWidget") && object->isWidgetType() &&
+        static_cast<QWidget*>(object)->windowType() == Qt::Window) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
     return nullptr;
 }
 

@@ -340,6 +340,7 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
     CreateTable();
     CreateButtons();
     LayOut(filterLabel);
+    AddCloseCommand();
     announcer_ = new Announcer(this);
     ConnectFilter();
     ConnectTable();
@@ -413,6 +414,16 @@ void PlayerListWindow::LayOut(QLabel* filterLabel) {
     setTabOrder(Filter, Table);
     setTabOrder(Table, ExportButton);
     setTabOrder(ExportButton, ImportButton);
+}
+
+void PlayerListWindow::AddCloseCommand() {
+    // Escape closes the list, from the filter or the rows, as it closes every tool window.
+    auto* close = new QAction(this);
+    close->setObjectName(QStringLiteral("CloseList"));
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
 }
 
 void PlayerListWindow::ConnectFilter() {

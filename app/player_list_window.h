@@ -115,6 +115,7 @@ private:
     void CreateTable();
     void CreateButtons();
     void LayOut(QLabel* filterLabel);
+    void AddCloseCommand();
     void ConnectFilter();
     void ConnectTable();
 
