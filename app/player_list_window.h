@@ -122,6 +122,7 @@ private:
     void ApplyPlacement();
     void ShowMenu(const QPoint& position);
     void AnnounceCount();
+    void ReportCurrentRow();
     void AddSortCommands();
     void AddSortMenu(QMenu* menu);
     void SortBy(int column);

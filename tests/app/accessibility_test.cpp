@@ -856,6 +856,46 @@ TEST_F(AccessibilityTest, TheListSortsByKeysAndTheHeadTellsAndSpeaksTheOrder) {
     }
 }
 
+// Entering the rows tells the current row, whichever way the focus comes (Down from the filter,
+// Tab, coming back to the window), and each cell is read with its column head.
+TEST_F(AccessibilityTest, EnteringTheRowsTellsTheCurrentRowWithItsColumnHeads) {
+    WriteFile(RosterPath(), "Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\n");
+    Open();
+    form_->ListL1->trigger();
+    PlayerListWindow* list = form_->PlayerList();
+    ASSERT_NE(list, nullptr);
+    QApplication::setActiveWindow(list);
+    QAccessibleTableInterface* cells = Accessible(list->Table)->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    QStringList row;
+    for (int column = 0; column < cells->columnCount(); ++column) {
+        row << cells->cellAt(1, column)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(row.join(QLatin1Char('|')),
+              QStringLiteral("名前 Bob|タイプ スピードスター|ミ 9|パ 70|走 100|守 1|計 180"));
+
+    const std::pair<const char*, std::function<void()>> entries[] = {
+        {"Down from the filter", [&] { QTest::keyClick(list->Filter, Qt::Key_Down); }},
+        {"Tab from the filter", [&] { QTest::keyClick(list->Filter, Qt::Key_Tab); }}};
+    for (const auto& [way, enter] : entries) {
+        SCOPED_TRACE(way);
+        list->Filter->setFocus();
+        list->Table->setCurrentIndex(list->Model->index(1, 0));
+        EventRecorder recorder;
+        enter();
+        ASSERT_TRUE(list->Table->hasFocus());
+        const auto cellFocused = [&] {
+            for (const SeenEvent& event : recorder.Of(QAccessible::Focus)) {
+                if (event.object == list->Table && event.name == QStringLiteral("名前 Bob")) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(cellFocused)) << "the current row is told";
+    }
+}
+
 // An export names the file it wrote and how many players went into it; an import's result is
 // spoken once, by the notice that shows it (a notification as well said it twice).
 TEST_F(AccessibilityTest, AnExportSaysWhereItWroteAndAnImportIsSpokenOnce) {
