@@ -416,6 +416,16 @@ QString RecallAnnouncement(const QString& name, const QString& typeName,
     return QStringLiteral("「%1」を呼び出しました。").arg(name) + parts.join(QStringLiteral("、"));
 }
 
+QString PlanAppliedAnnouncement(const QStringList& counts, const QString& typeName) {
+    const QString kCountNames[] = {QStringLiteral("打"), QStringLiteral("走"),
+                                   QStringLiteral("守")};
+    QStringList parts;
+    for (qsizetype i = 0; i < counts.size() && i < 3; ++i) {
+        parts << kCountNames[i] + QLatin1Char(' ') + counts[i];
+    }
+    return (parts << typeName).join(QStringLiteral("、"));
+}
+
 QString ClearAnnouncement() {
     return QStringLiteral("クリアしました。");
 }

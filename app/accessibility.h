@@ -68,6 +68,8 @@ QString ReportAnnouncement(const QString& report);
 // run, defense).
 QString RecallAnnouncement(const QString& name, const QString& typeName,
                            const QStringList& abilities);
+// What the planner put into the window: the three counts and the type they are for.
+QString PlanAppliedAnnouncement(const QStringList& counts, const QString& typeName);
 QString ClearAnnouncement();
 QString DeleteAnnouncement(const QString& name);
 QString OverwriteAnnouncement(const QString& name);

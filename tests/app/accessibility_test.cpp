@@ -774,6 +774,26 @@ INSTANTIATE_TEST_SUITE_P(
                           false}),
     test_support::RowName());
 
+// 入力欄へ tells everything it put into the window: the three counts and the type.
+TEST_F(AccessibilityTest, ThePlannersAnswerPutIntoTheWindowIsToldWhole) {
+    Open();
+    Type(form_->Edit4, "0");
+    EventRecorder recorder;
+    WhileModalDialogOpen<PlannerDialog>([this] { form_->GoalG1->trigger(); }, [&](PlannerDialog& d) {
+        d.Types->SetItemIndex(1);
+        const char* targets[] = {"60", "70", "50", "40"};
+        for (std::size_t i = 0; i < 4; ++i) {
+            QTest::keyClicks(d.Targets[i], QString::fromUtf8(targets[i]));
+        }
+        ASSERT_TRUE(d.Apply->isEnabled());
+        recorder.Clear();
+        QTest::mouseClick(d.Apply, Qt::LeftButton);
+    });
+    ASSERT_EQ(form_->Edit1->text(), QStringLiteral("9"));
+    EXPECT_EQ(recorder.Announcements(),
+              QStringList{QStringLiteral("打 9、走 2、守 3、スラッガー")});
+}
+
 // The player list's filter says how many rows it keeps once typing pauses, once; a digit an
 // input method commits full-width finds the names holding the digit.
 struct FilterCountCase : test_support::NamedCase<FilterCountCase> {
