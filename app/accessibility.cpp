@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -332,6 +333,45 @@ private:
     QPointer<QObject> composing_;  // the control that shows a composition, if any
 };
 
+// A line edit reached by Tab selects its text (an empty one too) while Qt delivers the focus to
+// it, and Qt tells assistive technology of the focus only afterwards. A screen reader that hears
+// of the selection and the caret first takes the box as focused already and then says nothing
+// of the focus: an empty box was silent on the first Tab pass. While assistive technology
+// listens, the box takes the focus as from any other cause, which moves nothing, and selects its
+// text right after Qt has told of the focus.
+class SelectAfterTellingFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        if (box == nullptr || event->type() != QEvent::FocusIn || !QAccessible::isActive() ||
+            !SelectsOnFocus(static_cast<QFocusEvent*>(event)->reason()) ||
+            !box->inputMask().isEmpty() || box->hasSelectedText()) {
+            return QObject::eventFilter(watched, event);
+        }
+        QFocusEvent quiet(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(box, &quiet);
+        QMetaObject::invokeMethod(
+            box,
+            [box] {
+                if (box->hasFocus() && !box->hasSelectedText()) {
+                    box->selectAll();
+                }
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    // The focus reasons for which a line edit selects its whole text.
+    static bool SelectsOnFocus(Qt::FocusReason reason) {
+        return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+               reason == Qt::ShortcutFocusReason;
+    }
+};
+
 void SendFocusEvent() {
     if (QWidget* focus = QApplication::focusWidget()) {
         QAccessibleEvent event(focus, QAccessible::Focus);
@@ -344,6 +384,7 @@ void SendFocusEvent() {
 void InstallAccessibleInterfaces() {
     static const bool installed = [] {
         QAccessible::installFactory(&CreateAccessible);
+        qApp->installEventFilter(new SelectAfterTellingFocus(qApp));
         return true;
     }();
     (void)installed;

@@ -774,6 +774,51 @@ INSTANTIATE_TEST_SUITE_P(
                           false}),
     test_support::RowName());
 
+// A box reached by Tab is told focused before its caret or selection moves: a screen reader
+// that hears the caret first takes the box as focused already and says nothing of it (an empty
+// box was silent on the first Tab pass). Every box of the planner's Tab chain, empty and not,
+// and the list's filter.
+TEST_F(AccessibilityTest, ABoxReachedByTabIsToldFocusedBeforeItsCaretMoves) {
+    Open();
+    const auto firstNews = [](const EventRecorder& recorder, QObject* box) {
+        for (const SeenEvent& event : recorder.All()) {
+            if (event.object == box && (event.type == QAccessible::Focus ||
+                                        event.type == QAccessible::TextCaretMoved ||
+                                        event.type == QAccessible::TextSelectionChanged)) {
+                return event.type;
+            }
+        }
+        return QAccessible::InvalidEvent;
+    };
+    const auto tabInto = [&](QWidget* from, QLineEdit* box) {
+        SCOPED_TRACE(box->accessibleName().toStdString());
+        EventRecorder recorder;
+        QTest::keyClick(from, Qt::Key_Tab);
+        ASSERT_TRUE(box->hasFocus());
+        EXPECT_EQ(firstNews(recorder, box), QAccessible::Focus);
+        // Tab still selects what the box holds, as it does without a screen reader.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->selectedText() == box->text(); }));
+    };
+    for (const char* limit : {"", "5"}) {
+        WhileModalDialogOpen<PlannerDialog>([this] { form_->GoalG1->trigger(); }, [&](PlannerDialog& d) {
+            d.Limits[1]->setText(QString::fromUtf8(limit));
+            const std::vector<QLineEdit*> chain{d.Targets[0], d.Targets[1], d.Targets[2],
+                                                d.Targets[3], d.Limits[0],  d.Limits[1],
+                                                d.Limits[2]};
+            for (std::size_t i = 1; i < chain.size(); ++i) {
+                tabInto(chain[i - 1], chain[i]);
+            }
+            d.reject();
+        });
+    }
+    form_->ListL1->trigger();
+    PlayerListWindow* list = form_->PlayerList();
+    ASSERT_NE(list, nullptr);
+    QApplication::setActiveWindow(list);
+    list->ImportButton->setFocus();
+    tabInto(list->ImportButton, list->Filter);  // Tab wraps round to the filter
+}
+
 // 入力欄へ tells everything it put into the window: the three counts and the type.
 TEST_F(AccessibilityTest, ThePlannersAnswerPutIntoTheWindowIsToldWhole) {
     Open();

@@ -118,5 +118,14 @@ class ScreenReaderTest(DesktopTestCase):
         self.assertEqual(len([p for p in said if "一行の報告" in p]), 1, f"once: {said}")
 
 
+    def test_a_freshly_opened_planners_boxes_are_spoken_by_name_on_the_first_tab_pass(self):
+        at = self.start_at_first_count()
+        self.display.key("alt+g")
+        here = self.wait_for_speech("目標のミート text.", after=at)
+        for name in ["目標のパワー", "目標の走力", "目標の守備力", "打の上限", "走の上限", "守の上限"]:
+            self.display.key("Tab")
+            here = self.wait_for_speech(f"{name} text.", after=here + 1)
+
+
 if __name__ == "__main__":
     main()
