@@ -16,6 +16,7 @@
 #include "store/player_list.h"
 
 class QAction;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -127,6 +128,7 @@ private:
     void AddSortMenu(QMenu* menu);
     void SortBy(int column);
     void ShowSortState(bool announce);
+    void TellEncodingChoice(QFileDialog& dialog);
 
     RosterSession& session_;
     PlayerCommands& commands_;

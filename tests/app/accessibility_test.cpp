@@ -988,6 +988,30 @@ TEST_F(AccessibilityTest, AnExportSaysWhereItWroteAndAnImportIsSpokenOnce) {
     EXPECT_EQ(said, QStringList{QStringLiteral("1 人を追加し、0 人を上書きしました。")});
 }
 
+// Qt's file type box is silent on Down: the export dialog announces the encoding chosen, and
+// its file name box names the encoding in its description.
+TEST_F(AccessibilityTest, TheExportDialogTellsTheEncodingChosen) {
+    Open();
+    form_->ListL1->trigger();
+    PlayerListWindow* list = form_->PlayerList();
+    ASSERT_NE(list, nullptr);
+    EventRecorder recorder;
+    WhileModalDialogOpen<QFileDialog>([list] { list->ExportButton->click(); }, [&](QFileDialog& d) {
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* types = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(types, nullptr);
+        EXPECT_EQ(Text(name, QAccessible::Description),
+                  QStringLiteral("文字コード UTF-8 (BOM付き) で書き出します"));
+        recorder.Clear();
+        QTest::keyClick(types, Qt::Key_Down);
+        EXPECT_EQ(recorder.Announcements(), QStringList{QStringLiteral("文字コード Shift-JIS")});
+        EXPECT_EQ(Text(name, QAccessible::Description),
+                  QStringLiteral("文字コード Shift-JIS で書き出します"));
+        d.reject();
+    });
+}
+
 // Each planner box is spoken by its own full name, never by its caption ("走(S)" for a target
 // and "走(R)" for a limit), and the filter by its name.
 TEST_F(AccessibilityTest, ThePlannersBoxesAndTheFilterAreSpokenByTheirFullNames) {
