@@ -128,6 +128,15 @@ protected:
     QList<QRadioButton*> TypeButtons() const {
         return form_->RadioGroup1->findChildren<QRadioButton*>();
     }
+    // The window over `roster` (none: no roster file) with its player list open.
+    PlayerListWindow* OpenList(const std::string& roster = {}) {
+        if (!roster.empty()) {
+            WriteFile(RosterPath(), roster);
+        }
+        Open();
+        form_->ListL1->trigger();
+        return form_->PlayerList();
+    }
     // Recalls a player of the pitcher type by typing the name into the selector.
     void RecallPitcher() {
         QLineEdit* text = form_->ComboBox1->lineEdit();
@@ -854,9 +863,7 @@ TEST_P(FilterCountTest, TheCountIsSpokenOnceTypingPauses) {
     const FilterCountCase& c = GetParam();
     WriteFile(RosterPath(), Sjis(QStringLiteral("Ann=1 40 30 50 20\r\n山田太郎=1 1 1 1 1\r\n"
                                                 "山田2号=2 2 2 2 2\r\nBob=3 9 70 100 1\r\n")));
-    Open();
-    form_->ListL1->trigger();
-    PlayerListWindow* list = form_->PlayerList();
+    PlayerListWindow* list = OpenList();
     ASSERT_NE(list, nullptr);
     EventRecorder recorder;
     if (c.typed.isEmpty()) {
@@ -886,10 +893,7 @@ INSTANTIATE_TEST_SUITE_P(
 // context menu's 並べ替え lists the same commands). The head tells the order, and each new order
 // is spoken once.
 TEST_F(AccessibilityTest, TheListSortsByKeysAndTheHeadTellsAndSpeaksTheOrder) {
-    WriteFile(RosterPath(), "Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\nCid=2 60 5 5 5\r\n");
-    Open();
-    form_->ListL1->trigger();
-    PlayerListWindow* list = form_->PlayerList();
+    PlayerListWindow* list = OpenList("Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\nCid=2 60 5 5 5\r\n");
     ASSERT_NE(list, nullptr);
     QHeaderView* head = list->Table->horizontalHeader();
     EXPECT_EQ(Text(head, QAccessible::Description), QStringLiteral("ファイルの順"));
@@ -921,13 +925,10 @@ TEST_F(AccessibilityTest, TheListSortsByKeysAndTheHeadTellsAndSpeaksTheOrder) {
     }
 }
 
-// Entering the rows tells the current row, whichever way the focus comes (Down from the filter,
-// Tab, coming back to the window), and each cell is read with its column head.
+// Entering the rows tells the current row, whether the focus comes by Down from the filter or by
+// Tab, and each cell is read with its column head.
 TEST_F(AccessibilityTest, EnteringTheRowsTellsTheCurrentRowWithItsColumnHeads) {
-    WriteFile(RosterPath(), "Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\n");
-    Open();
-    form_->ListL1->trigger();
-    PlayerListWindow* list = form_->PlayerList();
+    PlayerListWindow* list = OpenList("Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\n");
     ASSERT_NE(list, nullptr);
     QApplication::setActiveWindow(list);
     QAccessibleTableInterface* cells = Accessible(list->Table)->tableInterface();
@@ -964,10 +965,7 @@ TEST_F(AccessibilityTest, EnteringTheRowsTellsTheCurrentRowWithItsColumnHeads) {
 // An export names the file it wrote and how many players went into it; an import's result is
 // spoken once, by the notice that shows it (a notification as well said it twice).
 TEST_F(AccessibilityTest, AnExportSaysWhereItWroteAndAnImportIsSpokenOnce) {
-    WriteFile(RosterPath(), "Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\nAnna=2 100 10 10 10\r\n");
-    Open();
-    form_->ListL1->trigger();
-    PlayerListWindow* list = form_->PlayerList();
+    PlayerListWindow* list = OpenList("Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\nAnna=2 100 10 10 10\r\n");
     ASSERT_NE(list, nullptr);
     list->Filter->setText(QStringLiteral("Ann"));
     EventRecorder recorder;
@@ -991,9 +989,7 @@ TEST_F(AccessibilityTest, AnExportSaysWhereItWroteAndAnImportIsSpokenOnce) {
 // Qt's file type box is silent on Down: the export dialog announces the encoding chosen, and
 // its file name box names the encoding in its description.
 TEST_F(AccessibilityTest, TheExportDialogTellsTheEncodingChosen) {
-    Open();
-    form_->ListL1->trigger();
-    PlayerListWindow* list = form_->PlayerList();
+    PlayerListWindow* list = OpenList();
     ASSERT_NE(list, nullptr);
     EventRecorder recorder;
     WhileModalDialogOpen<QFileDialog>([list] { list->ExportButton->click(); }, [&](QFileDialog& d) {
