@@ -810,6 +810,8 @@ TEST_F(AccessibilityTest, ABoxReachedByTabIsToldFocusedBeforeItsCaretMoves) {
     };
     for (const char* limit : {"", "5"}) {
         WhileModalDialogOpen<PlannerDialog>([this] { form_->GoalG1->trigger(); }, [&](PlannerDialog& d) {
+            // The dialog takes the focus once the system has activated it.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == d.Targets[0]; }));
             d.Limits[1]->setText(QString::fromUtf8(limit));
             const std::vector<QLineEdit*> chain{d.Targets[0], d.Targets[1], d.Targets[2],
                                                 d.Targets[3], d.Limits[0],  d.Limits[1],
@@ -824,6 +826,7 @@ TEST_F(AccessibilityTest, ABoxReachedByTabIsToldFocusedBeforeItsCaretMoves) {
     PlayerListWindow* list = form_->PlayerList();
     ASSERT_NE(list, nullptr);
     QApplication::setActiveWindow(list);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list));
     list->ImportButton->setFocus();
     tabInto(list->ImportButton, list->Filter);  // Tab wraps round to the filter
 }
