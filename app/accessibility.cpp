@@ -333,13 +333,14 @@ private:
     QPointer<QObject> composing_;  // the control that shows a composition, if any
 };
 
-// A line edit reached by Tab selects its text (an empty one too) while Qt delivers the focus to
+// A line edit reached by Tab selects its text, an empty one too, while Qt delivers the focus to
 // it, and Qt tells assistive technology of the focus only afterwards. A screen reader that hears
 // of the selection and the caret first takes the box as focused already and then says nothing
-// of the focus: an empty box was silent on the first Tab pass. While assistive technology
-// listens, the box takes the focus as from any other cause, which moves nothing, and selects its
-// text right after Qt has told of the focus.
-class SelectAfterTellingFocus : public QObject {
+// of the focus: an empty box was silent on the first Tab pass (a box holding text is spoken
+// with its selected text all the same). An empty box has nothing to select: while assistive
+// technology listens, it takes the focus as from any other cause, which moves nothing, so that
+// the focus is the first news of it.
+class QuietFocusForEmptyBoxes : public QObject {
 public:
     using QObject::QObject;
 
@@ -347,28 +348,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* box = qobject_cast<QLineEdit*>(watched);
         if (box == nullptr || event->type() != QEvent::FocusIn || !QAccessible::isActive() ||
-            !SelectsOnFocus(static_cast<QFocusEvent*>(event)->reason()) ||
-            !box->inputMask().isEmpty() || box->hasSelectedText()) {
+            !box->text().isEmpty() || !box->inputMask().isEmpty() ||
+            static_cast<QFocusEvent*>(event)->reason() == Qt::OtherFocusReason) {
             return QObject::eventFilter(watched, event);
         }
         QFocusEvent quiet(QEvent::FocusIn, Qt::OtherFocusReason);
         QCoreApplication::sendEvent(box, &quiet);
-        QMetaObject::invokeMethod(
-            box,
-            [box] {
-                if (box->hasFocus() && !box->hasSelectedText()) {
-                    box->selectAll();
-                }
-            },
-            Qt::QueuedConnection);
         return true;
-    }
-
-private:
-    // The focus reasons for which a line edit selects its whole text.
-    static bool SelectsOnFocus(Qt::FocusReason reason) {
-        return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-               reason == Qt::ShortcutFocusReason;
     }
 };
 
@@ -384,7 +370,7 @@ void SendFocusEvent() {
 void InstallAccessibleInterfaces() {
     static const bool installed = [] {
         QAccessible::installFactory(&CreateAccessible);
-        qApp->installEventFilter(new SelectAfterTellingFocus(qApp));
+        qApp->installEventFilter(new QuietFocusForEmptyBoxes(qApp));
         return true;
     }();
     (void)installed;

@@ -31,8 +31,8 @@ void NameCaptionedBox(QLabel* label, QWidget* box, const QString& name);
 // Gives assistive technology the program's own interfaces: every line edit made from now on,
 // in any window and in Qt's own dialogs, has an accessible text that is one run of attributes,
 // so that a screen reader reads the whole value (Qt's own line edit reports empty runs; see the
-// .cpp), and is told focused before its selection and caret move, so that an empty box is
-// spoken when Tab reaches it; the selector and the announcer answer as described below. Runs once, before the
+// .cpp), and an empty one is told focused before anything else of it, so that it is spoken
+// when Tab reaches it; the selector and the announcer answer as described below. Runs once, before the
 // first window is built; later calls do nothing.
 void InstallAccessibleInterfaces();
 
