@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -259,6 +260,12 @@ QAccessibleInterface* CreateAccessible(const QString& className, QObject* object
     if (className == QLatin1String("QLineEdit")) {
         return new WholeTextLineEditAccessible(static_cast<QLineEdit*>(object));
     }
+    // A plain widget that is a window of its own (the player list) is a frame, named by its
+    // title, as a main window is; Qt gives it the role of a filler.
+    if (className == QLatin1String("QWidget") && object->isWidgetType() &&
+        static_cast<QWidget*>(object)->windowType() == Qt::Window) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
     return nullptr;
 }
 
@@ -326,6 +333,31 @@ private:
     QPointer<QObject> composing_;  // the control that shows a composition, if any
 };
 
+// A line edit reached by Tab selects its text, an empty one too, while Qt delivers the focus to
+// it, and Qt tells assistive technology of the focus only afterwards. A screen reader that hears
+// of the selection and the caret first takes the box as focused already and then says nothing
+// of the focus: an empty box was silent on the first Tab pass (a box holding text is spoken
+// with its selected text all the same). An empty box has nothing to select: while assistive
+// technology listens, it takes the focus as from any other cause, which moves nothing, so that
+// the focus is the first news of it.
+class QuietFocusForEmptyBoxes : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        if (box == nullptr || event->type() != QEvent::FocusIn || !QAccessible::isActive() ||
+            !box->text().isEmpty() || !box->inputMask().isEmpty() ||
+            static_cast<QFocusEvent*>(event)->reason() == Qt::OtherFocusReason) {
+            return QObject::eventFilter(watched, event);
+        }
+        QFocusEvent quiet(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(box, &quiet);
+        return true;
+    }
+};
+
 void SendFocusEvent() {
     if (QWidget* focus = QApplication::focusWidget()) {
         QAccessibleEvent event(focus, QAccessible::Focus);
@@ -338,6 +370,7 @@ void SendFocusEvent() {
 void InstallAccessibleInterfaces() {
     static const bool installed = [] {
         QAccessible::installFactory(&CreateAccessible);
+        qApp->installEventFilter(new QuietFocusForEmptyBoxes(qApp));
         return true;
     }();
     (void)installed;
@@ -408,6 +441,16 @@ QString RecallAnnouncement(const QString& name, const QString& typeName,
         parts << kAbilityNames[i] + QLatin1Char(' ') + abilities[i];
     }
     return QStringLiteral("「%1」を呼び出しました。").arg(name) + parts.join(QStringLiteral("、"));
+}
+
+QString PlanAppliedAnnouncement(const QStringList& counts, const QString& typeName) {
+    const QString kCountNames[] = {QStringLiteral("打"), QStringLiteral("走"),
+                                   QStringLiteral("守")};
+    QStringList parts;
+    for (qsizetype i = 0; i < counts.size() && i < 3; ++i) {
+        parts << kCountNames[i] + QLatin1Char(' ') + counts[i];
+    }
+    return (parts << typeName).join(QStringLiteral("、"));
 }
 
 QString ClearAnnouncement() {

@@ -31,7 +31,8 @@ void NameCaptionedBox(QLabel* label, QWidget* box, const QString& name);
 // Gives assistive technology the program's own interfaces: every line edit made from now on,
 // in any window and in Qt's own dialogs, has an accessible text that is one run of attributes,
 // so that a screen reader reads the whole value (Qt's own line edit reports empty runs; see the
-// .cpp); the selector and the announcer answer as described below. Runs once, before the
+// .cpp), and an empty one is told focused before anything else of it, so that it is spoken
+// when Tab reaches it; the selector and the announcer answer as described below. Runs once, before the
 // first window is built; later calls do nothing.
 void InstallAccessibleInterfaces();
 
@@ -68,6 +69,8 @@ QString ReportAnnouncement(const QString& report);
 // run, defense).
 QString RecallAnnouncement(const QString& name, const QString& typeName,
                            const QStringList& abilities);
+// What the planner put into the window: the three counts and the type they are for.
+QString PlanAppliedAnnouncement(const QStringList& counts, const QString& typeName);
 QString ClearAnnouncement();
 QString DeleteAnnouncement(const QString& name);
 QString OverwriteAnnouncement(const QString& name);

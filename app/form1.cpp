@@ -572,10 +572,9 @@ void TForm1::Calculate() {
     calculated_ = Calculated{values, RadioGroup1->ItemIndex()};
     CompareK1->setEnabled(true);
     Memo1->AppendAndShowEnd(report);
-    // In the focused output box a screen reader speaks the appended text itself.
-    if (!Memo1->hasFocus()) {
-        announcer_->Announce(ReportAnnouncement(FromCp932(report)));
-    }
+    // Announced wherever the focus is: in the focused output box a screen reader speaks the
+    // appended text only when typing, a paste or a Ctrl key put it there, never for 計算.
+    announcer_->Announce(ReportAnnouncement(FromCp932(report)));
 
     StorePlayer();
 }

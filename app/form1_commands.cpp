@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "app/about_dialog.h"
+#include "app/accessibility.h"
 #include "app/comparison_window.h"
 #include "app/context_menu_keys.h"
 #include "app/controls.h"
@@ -25,6 +26,7 @@
 #include "app/player_list_window.h"
 #include "app/template_dialog.h"
 #include "calc/calculation.h"
+#include "calc/player_type.h"
 #include "calc/report.h"
 #include "common/file_error.h"
 #include "common/integer.h"
@@ -172,6 +174,10 @@ void TForm1::GoalG1Click() {
     SetText(Edit1, DecimalText(counts.batting));
     SetText(Edit2, DecimalText(counts.running));
     SetText(Edit3, DecimalText(counts.fielding));
+    // Of the three boxes a screen reader would hear at most the focused one change.
+    announcer_->Announce(PlanAppliedAnnouncement(
+        {Edit1->text(), Edit2->text(), Edit3->text()},
+        FromCp932(PlayerTypeAt(RadioGroup1->ItemIndex()).reportName)));
 }
 
 // --- The data files' folder ---------------------------------------------------------------

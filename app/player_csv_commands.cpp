@@ -3,6 +3,8 @@
 // cannot be read and chosen what to do with the names already stored.
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -169,6 +171,7 @@ void PlayerListWindow::ExportCsv() {
     dialog.setNameFilters({kUtf8Filter, kShiftJisFilter});
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     dialog.selectFile(QStringLiteral("選手一覧.csv"));
+    TellEncodingChoice(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
@@ -176,6 +179,28 @@ void PlayerListWindow::ExportCsv() {
                                      ? CsvEncoding::ShiftJis
                                      : CsvEncoding::Utf8WithBom;
     WriteCsv(dialog.selectedFiles().first(), encoding);
+}
+
+// Qt's file type box says nothing when Down or Up changes it. The choice is announced as it is
+// made, and the file name box, where the dialog opens, names the encoding in its description.
+void PlayerListWindow::TellEncodingChoice(QFileDialog& dialog) {
+    const auto encodingOf = [](const QString& filter) {
+        return filter == kShiftJisFilter ? QStringLiteral("Shift-JIS")
+                                         : QStringLiteral("UTF-8 (BOM付き)");
+    };
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const auto describe = [name, encodingOf](const QString& filter) {
+        if (name != nullptr) {
+            name->setAccessibleDescription(QStringLiteral("文字コード %1 で書き出します")
+                                               .arg(encodingOf(filter)));
+        }
+    };
+    describe(dialog.selectedNameFilter());
+    connect(&dialog, &QFileDialog::filterSelected, this, [this, describe, encodingOf](
+                                                             const QString& filter) {
+        describe(filter);
+        announcer_->Announce(QStringLiteral("文字コード %1").arg(encodingOf(filter)));
+    });
 }
 
 bool PlayerListWindow::WriteCsv(const QString& path, CsvEncoding encoding) {
@@ -193,6 +218,10 @@ bool PlayerListWindow::WriteCsv(const QString& path, CsvEncoding encoding) {
     }
     try {
         ReplaceFileBytes(PathBytes(path), PlayersCsv(lines, TypeNames(), encoding));
+        // The dialog closed without a word: the screen reader is told where the rows went.
+        announcer_->Announce(QStringLiteral("%1 に %2 人を書き出しました")
+                                 .arg(QFileInfo(path).fileName())
+                                 .arg(lines.size()));
         return true;
     } catch (const FileError& error) {
         ShowErrorReport(this, QString::fromUtf8(error.Report()));

@@ -1,5 +1,6 @@
 #include "app/player_list_window.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -270,14 +271,20 @@ QVariant PlayerListModel::data(const QModelIndex& index, int role) const {
         const bool number = column != PlayerColumn::Name && column != PlayerColumn::Type;
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole) {
         return {};
     }
     const std::size_t line = LineAt(index.row());
     if (line >= roster_->Count()) {
         return {};
     }
-    return CellText(ListedFields(roster_->Line(line)), column);
+    const QString text = CellText(ListedFields(roster_->Line(line)), column);
+    if (role == Qt::AccessibleTextRole) {
+        // A row read aloud says what each number is: "ミ 40", not a row of bare numbers.
+        return headerData(index.column(), Qt::Horizontal, role).toString() + QLatin1Char(' ') +
+               text;
+    }
+    return text;
 }
 
 QVariant PlayerListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -341,6 +348,7 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, RosterSession& session,
     CreateButtons();
     CreateCompareCommand();
     LayOut(filterLabel);
+    AddCloseCommand();
     announcer_ = new Announcer(this);
     ConnectFilter();
     ConnectTable();
@@ -416,6 +424,16 @@ void PlayerListWindow::LayOut(QLabel* filterLabel) {
     setTabOrder(Table, CompareButton);
     setTabOrder(CompareButton, ExportButton);
     setTabOrder(ExportButton, ImportButton);
+}
+
+void PlayerListWindow::AddCloseCommand() {
+    // Escape closes the list, from the filter or the rows, as it closes every tool window.
+    auto* close = new QAction(this);
+    close->setObjectName(QStringLiteral("CloseList"));
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
 }
 
 void PlayerListWindow::ConnectFilter() {
@@ -598,6 +616,10 @@ void PlayerListWindow::ShowMenu(const QPoint& position) {
 }
 
 bool PlayerListWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Table && event->type() == QEvent::FocusIn) {
+        // After the table itself has been told focused (Qt tells it once the focus is in).
+        QMetaObject::invokeMethod(this, &PlayerListWindow::ReportCurrentRow, Qt::QueuedConnection);
+    }
     if (event->type() != QEvent::KeyPress) {
         return QWidget::eventFilter(watched, event);
     }
@@ -621,6 +643,24 @@ bool PlayerListWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void PlayerListWindow::ReportCurrentRow() {
+    // Qt tells a screen reader only of the table when the focus enters it; the current cell
+    // is told when it changes, so coming back to a row spoke nothing of it.
+    const QModelIndex current = Table->currentIndex();
+    if (!QAccessible::isActive() || !Table->hasFocus() || !current.isValid()) {
+        return;
+    }
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(Table);
+    QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
+    QAccessibleInterface* cell = cells ? cells->cellAt(current.row(), current.column()) : nullptr;
+    if (cell == nullptr) {
+        return;
+    }
+    QAccessibleEvent focus(Table, QAccessible::Focus);
+    focus.setChild(table->indexOfChild(cell));
+    QAccessible::updateAccessibility(&focus);
 }
 
 void PlayerListWindow::ApplyPlacement() {

@@ -16,6 +16,7 @@
 #include "store/player_list.h"
 
 class QAction;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -118,6 +119,7 @@ private:
     void CreateTable();
     void CreateButtons();
     void LayOut(QLabel* filterLabel);
+    void AddCloseCommand();
     void ConnectFilter();
     void ConnectTable();
     void CreateCompareCommand();
@@ -125,10 +127,12 @@ private:
     void ApplyPlacement();
     void ShowMenu(const QPoint& position);
     void AnnounceCount();
+    void ReportCurrentRow();
     void AddSortCommands();
     void AddSortMenu(QMenu* menu);
     void SortBy(int column);
     void ShowSortState(bool announce);
+    void TellEncodingChoice(QFileDialog& dialog);
 
     RosterSession& session_;
     PlayerCommands& commands_;

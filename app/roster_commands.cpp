@@ -162,7 +162,7 @@ bool TForm1::ImportPlayers(const CsvImport& read, QWidget* asker) {
     const QString done = QStringLiteral("%1 人を追加し、%2 人を上書きしました。")
                              .arg(edits->added.size())
                              .arg(edits->overwritten.size());
-    announcer_->Announce(done);
+    // The notice is spoken as it opens; a notification as well would say it twice.
     ShowNotice(asker, done);
     return true;
 }

@@ -128,6 +128,15 @@ protected:
     QList<QRadioButton*> TypeButtons() const {
         return form_->RadioGroup1->findChildren<QRadioButton*>();
     }
+    // The window over `roster` (none: no roster file) with its player list open.
+    PlayerListWindow* OpenList(const std::string& roster = {}) {
+        if (!roster.empty()) {
+            WriteFile(RosterPath(), roster);
+        }
+        Open();
+        form_->ListL1->trigger();
+        return form_->PlayerList();
+    }
     // Recalls a player of the pitcher type by typing the name into the selector.
     void RecallPitcher() {
         QLineEdit* text = form_->ComboBox1->lineEdit();
@@ -512,22 +521,26 @@ TEST_F(AccessibilityTest, APlaceholderGoesInAfterTheFocusMovedToTheText) {
     dialog.reject();
 }
 
-// With the focus in the output box, the report's insertion is spoken as the box's text change;
-// a notification on top of it would say the report twice.
-TEST_F(AccessibilityTest, AReportIsSpokenOnceWhenTheOutputBoxHasTheFocus) {
+// A report is one notification wherever the focus is. In the focused output box a screen
+// reader does not speak the inserted report (it speaks insertions only after typing, a paste or
+// a Ctrl key), so leaving the notification out there left the report unspoken.
+TEST_F(AccessibilityTest, AReportIsAnnouncedOnceWhereverTheFocusIs) {
     Open();
     QApplication::setActiveWindow(form_.get());
     Type(form_->Edit1, "10");
-    form_->Memo1->setFocus();
-    EventRecorder recorder;
-    QTest::keyClick(form_.get(), Qt::Key_R, Qt::AltModifier);
-    ASSERT_FALSE(MemoText().isEmpty());
-    int spoken = recorder.Announcements().size();
-    for (const SeenEvent& event : recorder.Of(QAccessible::TextInserted)) {
-        spoken += event.object == QApplication::focusWidget() ? 1 : 0;
+    const std::pair<const char*, QWidget*> places[] = {
+        {"output box", form_->Memo1}, {"first count", form_->Edit1}, {"button", form_->Button1}};
+    for (const auto& [place, focus] : places) {
+        SCOPED_TRACE(place);
+        focus->setFocus();
+        const QString before = MemoText();
+        EventRecorder recorder;
+        QTest::keyClick(form_.get(), Qt::Key_R, Qt::AltModifier);
+        const QString appended = MemoText().mid(before.size());
+        ASSERT_FALSE(appended.trimmed().isEmpty());
+        EXPECT_EQ(recorder.Announcements(), QStringList{ReportAnnouncement(appended)});
+        EXPECT_EQ(QApplication::focusWidget(), focus) << "the focus stays";
     }
-    EXPECT_EQ(spoken, 1);
-    EXPECT_EQ(QApplication::focusWidget(), form_->Memo1);
 }
 
 // What each command gives a screen reader to speak, and nothing more.
@@ -770,6 +783,68 @@ INSTANTIATE_TEST_SUITE_P(
                           false}),
     test_support::RowName());
 
+// An empty box reached by Tab is told focused before its caret or selection moves: a screen
+// reader that hears the caret first takes the box as focused already and says nothing of it (an
+// empty box was silent on the first Tab pass). Every box of the planner's Tab chain, and the
+// list's filter.
+TEST_F(AccessibilityTest, AnEmptyBoxReachedByTabIsToldFocusedBeforeItsCaretMoves) {
+    Open();
+    const auto firstNews = [](const EventRecorder& recorder, QObject* box) {
+        for (const SeenEvent& event : recorder.All()) {
+            if (event.object == box && (event.type == QAccessible::Focus ||
+                                        event.type == QAccessible::TextCaretMoved ||
+                                        event.type == QAccessible::TextSelectionChanged)) {
+                return event.type;
+            }
+        }
+        return QAccessible::InvalidEvent;
+    };
+    const auto tabInto = [&](QWidget* from, QLineEdit* box) {
+        SCOPED_TRACE(box->accessibleName().toStdString());
+        EventRecorder recorder;
+        QTest::keyClick(from, Qt::Key_Tab);
+        ASSERT_TRUE(box->hasFocus());
+        EXPECT_EQ(firstNews(recorder, box), QAccessible::Focus);
+    };
+    WhileModalDialogOpen<PlannerDialog>([this] { form_->GoalG1->trigger(); }, [&](PlannerDialog& d) {
+        // The dialog takes the focus once the system has activated it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == d.Targets[0]; }));
+        const std::vector<QLineEdit*> chain{d.Targets[0], d.Targets[1], d.Targets[2], d.Targets[3],
+                                            d.Limits[0],  d.Limits[1],  d.Limits[2]};
+        for (std::size_t i = 1; i < chain.size(); ++i) {
+            tabInto(chain[i - 1], chain[i]);
+        }
+        d.reject();
+    });
+    form_->ListL1->trigger();
+    PlayerListWindow* list = form_->PlayerList();
+    ASSERT_NE(list, nullptr);
+    QApplication::setActiveWindow(list);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+    list->ImportButton->setFocus();
+    tabInto(list->ImportButton, list->Filter);  // Tab wraps round to the filter
+}
+
+// 入力欄へ tells everything it put into the window: the three counts and the type.
+TEST_F(AccessibilityTest, ThePlannersAnswerPutIntoTheWindowIsToldWhole) {
+    Open();
+    Type(form_->Edit4, "0");
+    EventRecorder recorder;
+    WhileModalDialogOpen<PlannerDialog>([this] { form_->GoalG1->trigger(); }, [&](PlannerDialog& d) {
+        d.Types->SetItemIndex(1);
+        const char* targets[] = {"60", "70", "50", "40"};
+        for (std::size_t i = 0; i < 4; ++i) {
+            QTest::keyClicks(d.Targets[i], QString::fromUtf8(targets[i]));
+        }
+        ASSERT_TRUE(d.Apply->isEnabled());
+        recorder.Clear();
+        QTest::mouseClick(d.Apply, Qt::LeftButton);
+    });
+    ASSERT_EQ(form_->Edit1->text(), QStringLiteral("9"));
+    EXPECT_EQ(recorder.Announcements(),
+              QStringList{QStringLiteral("打 9、走 2、守 3、スラッガー")});
+}
+
 // The player list's filter says how many rows it keeps once typing pauses, once; a digit an
 // input method commits full-width finds the names holding the digit.
 struct FilterCountCase : test_support::NamedCase<FilterCountCase> {
@@ -785,9 +860,7 @@ TEST_P(FilterCountTest, TheCountIsSpokenOnceTypingPauses) {
     const FilterCountCase& c = GetParam();
     WriteFile(RosterPath(), Sjis(QStringLiteral("Ann=1 40 30 50 20\r\n山田太郎=1 1 1 1 1\r\n"
                                                 "山田2号=2 2 2 2 2\r\nBob=3 9 70 100 1\r\n")));
-    Open();
-    form_->ListL1->trigger();
-    PlayerListWindow* list = form_->PlayerList();
+    PlayerListWindow* list = OpenList();
     ASSERT_NE(list, nullptr);
     EventRecorder recorder;
     if (c.typed.isEmpty()) {
@@ -817,10 +890,7 @@ INSTANTIATE_TEST_SUITE_P(
 // context menu's 並べ替え lists the same commands). The head tells the order, and each new order
 // is spoken once.
 TEST_F(AccessibilityTest, TheListSortsByKeysAndTheHeadTellsAndSpeaksTheOrder) {
-    WriteFile(RosterPath(), "Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\nCid=2 60 5 5 5\r\n");
-    Open();
-    form_->ListL1->trigger();
-    PlayerListWindow* list = form_->PlayerList();
+    PlayerListWindow* list = OpenList("Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\nCid=2 60 5 5 5\r\n");
     ASSERT_NE(list, nullptr);
     QHeaderView* head = list->Table->horizontalHeader();
     EXPECT_EQ(Text(head, QAccessible::Description), QStringLiteral("ファイルの順"));
@@ -850,6 +920,89 @@ TEST_F(AccessibilityTest, TheListSortsByKeysAndTheHeadTellsAndSpeaksTheOrder) {
         EXPECT_EQ(recorder.Announcements(),
                   QStringList{step.state + QStringLiteral("で並べ替えました")});
     }
+}
+
+// Entering the rows tells the current row, whether the focus comes by Down from the filter or by
+// Tab, and each cell is read with its column head.
+TEST_F(AccessibilityTest, EnteringTheRowsTellsTheCurrentRowWithItsColumnHeads) {
+    PlayerListWindow* list = OpenList("Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\n");
+    ASSERT_NE(list, nullptr);
+    QApplication::setActiveWindow(list);
+    QAccessibleTableInterface* cells = Accessible(list->Table)->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    QStringList row;
+    for (int column = 0; column < cells->columnCount(); ++column) {
+        row << cells->cellAt(1, column)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(row.join(QLatin1Char('|')),
+              QStringLiteral("名前 Bob|タイプ スピードスター|ミ 9|パ 70|走 100|守 1|計 180"));
+
+    const std::pair<const char*, std::function<void()>> entries[] = {
+        {"Down from the filter", [&] { QTest::keyClick(list->Filter, Qt::Key_Down); }},
+        {"Tab from the filter", [&] { QTest::keyClick(list->Filter, Qt::Key_Tab); }}};
+    for (const auto& [way, enter] : entries) {
+        SCOPED_TRACE(way);
+        list->Filter->setFocus();
+        list->Table->setCurrentIndex(list->Model->index(1, 0));
+        EventRecorder recorder;
+        enter();
+        ASSERT_TRUE(list->Table->hasFocus());
+        const auto cellFocused = [&] {
+            for (const SeenEvent& event : recorder.Of(QAccessible::Focus)) {
+                if (event.object == list->Table && event.name == QStringLiteral("名前 Bob")) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(cellFocused)) << "the current row is told";
+    }
+}
+
+// An export names the file it wrote and how many players went into it; an import's result is
+// spoken once, by the notice that shows it (a notification as well said it twice).
+TEST_F(AccessibilityTest, AnExportSaysWhereItWroteAndAnImportIsSpokenOnce) {
+    PlayerListWindow* list = OpenList("Ann=1 40 30 50 20\r\nBob=3 9 70 100 1\r\nAnna=2 100 10 10 10\r\n");
+    ASSERT_NE(list, nullptr);
+    list->Filter->setText(QStringLiteral("Ann"));
+    EventRecorder recorder;
+    ASSERT_TRUE(list->WriteCsv(dir_.filePath(QStringLiteral("選手一覧.csv")),
+                               CsvEncoding::Utf8WithBom));
+    EXPECT_EQ(recorder.Announcements(),
+              QStringList{QStringLiteral("選手一覧.csv に 2 人を書き出しました")});
+
+    const QString csv = dir_.filePath(QStringLiteral("in.csv"));
+    WriteFile(csv.toStdString(), "名前,タイプ,ミ,パ,走,守\r\nCid,4,1,2,3,4\r\n");
+    recorder.Clear();
+    dialogs_->Expect(QStringLiteral("OK"));
+    list->ReadCsv(csv);
+    QStringList said = recorder.Announcements();
+    for (const auto& seen : dialogs_->Seen()) {
+        said << seen.text;
+    }
+    EXPECT_EQ(said, QStringList{QStringLiteral("1 人を追加し、0 人を上書きしました。")});
+}
+
+// Qt's file type box is silent on Down: the export dialog announces the encoding chosen, and
+// its file name box names the encoding in its description.
+TEST_F(AccessibilityTest, TheExportDialogTellsTheEncodingChosen) {
+    PlayerListWindow* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    EventRecorder recorder;
+    WhileModalDialogOpen<QFileDialog>([list] { list->ExportButton->click(); }, [&](QFileDialog& d) {
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* types = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(types, nullptr);
+        EXPECT_EQ(Text(name, QAccessible::Description),
+                  QStringLiteral("文字コード UTF-8 (BOM付き) で書き出します"));
+        recorder.Clear();
+        QTest::keyClick(types, Qt::Key_Down);
+        EXPECT_EQ(recorder.Announcements(), QStringList{QStringLiteral("文字コード Shift-JIS")});
+        EXPECT_EQ(Text(name, QAccessible::Description),
+                  QStringLiteral("文字コード Shift-JIS で書き出します"));
+        d.reject();
+    });
 }
 
 // Each planner box is spoken by its own full name, never by its caption ("走(S)" for a target

@@ -2,11 +2,13 @@
 // recalling a row, following the roster, its commands, and its place in the settings file.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTableView>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -233,6 +235,27 @@ TEST_F(PlayerListTest, TableAndFilterAreNamedForScreenReaders) {
     EXPECT_TRUE(list.Table->hasFocus());
     EXPECT_EQ(list.Table->currentIndex().row(), 0);
     EXPECT_FALSE(list.Table->tabKeyNavigation());
+}
+
+// Escape closes the list wherever its focus is, and the list is a window to a screen reader
+// (a frame named by its title), not a filler.
+TEST_F(PlayerListTest, EscapeClosesTheListAndTheListIsAFrame) {
+    PlayerListWindow& list = OpenList();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("選手一覧"));
+    const std::pair<const char*, QWidget*> places[] = {
+        {"filter", list.Filter}, {"rows", list.Table}, {"export button", list.ExportButton}};
+    for (const auto& [place, focus] : places) {
+        SCOPED_TRACE(place);
+        OpenList();
+        QApplication::setActiveWindow(&list);
+        list.Filter->setText(QStringLiteral("A"));
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_FALSE(list.isVisible());
+    }
 }
 
 TEST_F(PlayerListTest, ReopensWhereAndAsLargeAsItWasLeftFromItsOwnSection) {

@@ -259,7 +259,9 @@ class AccessibilityTest(DesktopTestCase):
         self.display.key("alt+c")
         self.notification("the clear announced", "クリアしました。")
 
-    def test_a_report_in_the_focused_output_box_is_spoken_once(self):
+    def test_a_report_in_the_focused_output_box_is_notified_once(self):
+        # A screen reader does not speak the text 計算 inserts into the focused output box (it
+        # speaks insertions after typing, a paste or a Ctrl key): the notification says it.
         self.start()
         self.display.key("shift+Tab")  # round to the output box
         self.at.wait_for_event("the focus on the output box", type="focus:", name="計算結果")
@@ -273,7 +275,20 @@ class AccessibilityTest(DesktopTestCase):
         said = [e["name"] for e in self.at.events
                 if e["type"] == "object:state-changed:showing" and e["role"] == "notification"
                 and e["detail1"] == 1]
-        self.assertEqual(said, ["クリアしました。"], "the report is spoken as the inserted text")
+        self.assertEqual(len(said), 2, said)
+        self.assertTrue(said[0].startswith("計算しました。\n"), said)
+        self.assertEqual(said[1], "クリアしました。")
+
+    def test_the_player_list_is_a_frame_that_escape_closes(self):
+        self.start(PITCHER_ROSTER)
+        self.display.key("alt+l")
+        self.at.wait_for_event("the focus on the filter", type="focus:", name="名前で絞り込み")
+        windows = [self.app.get_child_at_index(i) for i in range(self.app.get_child_count())]
+        (listed,) = [w for w in windows if w.get_name() == "選手一覧"]
+        self.assertEqual(listed.get_role_name(), "frame")
+        self.display.key("Escape")
+        self.at.wait(lambda: not self.at.has_state(listed, self.at.Atspi.StateType.SHOWING),
+                     "Escape to close the list")
 
 class KeyListeningTest(AccessibilityTest):
     """Everything again while a listener takes every key first, as a screen reader does: Qt

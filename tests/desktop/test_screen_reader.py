@@ -13,7 +13,8 @@ import threading
 
 from desktop import DesktopTestCase, SessionBus, main, started, wait_until
 
-SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{")
+# A phrase may span lines (a report does).
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{", re.DOTALL)
 # The screen reader's first words once it listens.
 ORCA_READY = "Screen reader on."
 
@@ -47,14 +48,17 @@ class ScreenReaderTest(DesktopTestCase):
     def spoken(self):
         """Every phrase Orca has spoken so far, in order."""
         text = bytes(self.output).decode("utf-8", errors="replace")
-        return [m.group(1) for m in SPOKEN.finditer(text)]
+        # The debug output indents a phrase's further lines, and the terminal ends lines with
+        # CR LF.
+        return [re.sub(r"\r?\n {18}", "\n", m.group(1)) for m in SPOKEN.finditer(text)]
 
-    def wait_for_speech(self, phrase, after=0):
-        """Waits until `phrase` is spoken after the first `after` phrases; returns its index."""
+    def wait_for_speech(self, phrase, after=0, whole=True):
+        """Waits until `phrase` is spoken after the first `after` phrases, as a phrase of its
+        own (or, not `whole`, as part of one); returns its index."""
         def found():
             phrases = self.spoken()
             for index in range(after, len(phrases)):
-                if phrases[index] == phrase:
+                if phrases[index] == phrase or (not whole and phrase in phrases[index]):
                     return index + 1
             return None
 
@@ -67,10 +71,10 @@ class ScreenReaderTest(DesktopTestCase):
         """The phrase spoken right after the one at `index`, once it is spoken."""
         return wait_until(lambda: self.spoken()[index + 1:index + 2], "Orca to say more")[0]
 
-    def start_at_first_count(self, roster=None):
-        """The program with the built-in template, and the roster when given, at its first
-        count."""
-        program = self.program(roster=roster, template=None)
+    def start_at_first_count(self, roster=None, template=None):
+        """The program with the template (None: the built-in one), and the roster when given,
+        at its first count."""
+        program = self.program(roster=roster, template=template)
         program.start(session=self.session)
         program.wait_for_main_window()
         # The window opens on the type group; the first count is the next stop.
@@ -97,6 +101,30 @@ class ScreenReaderTest(DesktopTestCase):
         self.wait_for_speech(
             "notification 「pitcher」を呼び出しました。投手、ミート 1、パワー 2、走力 3、守備力 4.",
             after=here)
+
+    def test_a_report_is_spoken_once_with_the_focus_in_the_output_box(self):
+        at = self.start_at_first_count(template="一行の報告 [m2]\n")
+        # From the first count to the output box: six more boxes, 計算, the name box, the
+        # selector.
+        self.display.key(*["Tab"] * 10)
+        here = self.wait_for_speech("計算結果 text.", after=at)
+        self.display.key("alt+r")
+        report = self.wait_for_speech("一行の報告 0", after=here, whole=False)
+        self.assertEqual(self.spoken()[report], "notification 計算しました。\n一行の報告 0.")
+        # Tab wraps to the type group: whatever 計算 made Orca say comes before it.
+        self.display.key("Tab")
+        moved = self.wait_for_speech("アベレージヒッター.", after=report)
+        said = self.spoken()[here:moved]
+        self.assertEqual(len([p for p in said if "一行の報告" in p]), 1, f"once: {said}")
+
+
+    def test_a_freshly_opened_planners_boxes_are_spoken_by_name_on_the_first_tab_pass(self):
+        at = self.start_at_first_count()
+        self.display.key("alt+g")
+        here = self.wait_for_speech("目標のミート text.", after=at)
+        for name in ["目標のパワー", "目標の走力", "目標の守備力", "打の上限", "走の上限", "守の上限"]:
+            self.display.key("Tab")
+            here = self.wait_for_speech(f"{name} text.", after=here + 1)
 
 
 if __name__ == "__main__":
