@@ -125,6 +125,11 @@ private:
     void AddSortMenu(QMenu* menu);
     void SortBy(int column);
     void ShowSortState(bool announce);
+    // Undo and redo of roster changes: keys on the table, and the context menu's items.
+    void AddHistoryKeys();
+    void AddHistoryItems(QMenu* menu);
+    void UndoStep();
+    void RedoStep();
 
     RosterSession& session_;
     PlayerCommands& commands_;

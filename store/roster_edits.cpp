@@ -37,6 +37,13 @@ std::optional<std::size_t> FirstIdenticalLine(const Roster& roster, std::string_
 // lines, and an undo that puts one of them back leaves the file's version as it is.
 using MissedRemovals = std::unordered_map<std::string_view, std::size_t>;
 
+// The last run of removals replayed: where in the log, and the line each met in the file
+// before the run (none when it met none).
+struct RemovalRun {
+    std::size_t first = 0, end = 0;
+    std::vector<std::optional<std::size_t>> met;
+};
+
 void Replay(Roster& roster, const RosterChangeView& change, MissedRemovals& missed) {
     using Kind = RosterChange::Kind;
     if (change.kind == Kind::Store) {
@@ -96,13 +103,20 @@ std::size_t ReplayOverwrites(Roster& roster, const RosterChanges& changes, std::
 // are fewer. One at a time, each removal would move the rest of a large roster and index it
 // again.
 std::size_t ReplayRemovals(Roster& roster, const RosterChanges& changes, std::size_t first,
-                           MissedRemovals& missed) {
+                           MissedRemovals& missed, RemovalRun& run) {
     std::size_t end = first;
     while (end < changes.size() && changes[end].kind == RosterChange::Kind::Remove) {
         ++end;
     }
+    run = {first, end, {}};
     if (end - first == 1) {
-        Replay(roster, changes[first], missed);
+        const std::optional<std::size_t> line = FirstIdenticalLine(roster, changes[first].line);
+        run.met.push_back(line);
+        if (line) {
+            roster.Remove(*line);
+        } else {
+            ++missed[changes[first].line];
+        }
         return end;
     }
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -123,6 +137,7 @@ std::size_t ReplayRemovals(Roster& roster, const RosterChanges& changes, std::si
             }
             line = last == kNone ? std::nullopt : std::optional(last);
         }
+        run.met.push_back(line);
         if (line) {
             taken[*line] = true;
             met.push_back(*line);
@@ -132,6 +147,45 @@ std::size_t ReplayRemovals(Roster& roster, const RosterChanges& changes, std::si
     }
     roster.RemoveAllInOrder(met);
     return end;
+}
+
+// True when the inserts from `first` on put back, in the opposite order, exactly the lines of
+// the removals just replayed: the session took that removal back.
+bool TakesBack(const RosterChanges& changes, std::size_t first, const RemovalRun& run) {
+    const std::size_t count = run.end - run.first;
+    if (run.end != first || count == 0 || changes.size() - first < count) {
+        return false;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const RosterChangeView insert = changes[first + k];
+        if (insert.kind != RosterChange::Kind::Insert ||
+            insert.line != changes[run.end - 1 - k].line) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts the lines of the removals just replayed back where those removals met them; those that
+// met none stay out. Returns where the inserts that take the removals back end.
+std::size_t PutBack(Roster& roster, const RosterChanges& changes, const RemovalRun& run,
+                    MissedRemovals& missed) {
+    std::vector<Roster::Insertion> back;
+    for (std::size_t k = 0; k < run.met.size(); ++k) {
+        const std::string_view text = changes[run.first + k].line;
+        if (run.met[k]) {
+            back.push_back({*run.met[k], text});
+        } else if (const auto found = missed.find(text);
+                   found != missed.end() && --found->second == 0) {
+            missed.erase(found);
+        }
+    }
+    // Where each removal met its line, in the file before the removals: put back in ascending
+    // order, each lands there again.
+    std::sort(back.begin(), back.end(),
+              [](const auto& a, const auto& b) { return a.index < b.index; });
+    roster.InsertAll(back);
+    return run.end + (run.end - run.first);
 }
 
 // Replays the inserts that begin at `first` together, in one pass over the roster; returns
@@ -165,16 +219,20 @@ std::size_t ReplayInserts(Roster& roster, const RosterChanges& changes, std::siz
 
 void ReplayChanges(Roster& roster, const RosterChanges& changes) {
     MissedRemovals missed;
+    RemovalRun removals;
     for (std::size_t i = 0; i < changes.size();) {
         switch (changes[i].kind) {
             case RosterChange::Kind::Replace:
                 i = ReplayOverwrites(roster, changes, i, missed);
                 break;
             case RosterChange::Kind::Remove:
-                i = ReplayRemovals(roster, changes, i, missed);
+                i = ReplayRemovals(roster, changes, i, missed, removals);
                 break;
             case RosterChange::Kind::Insert:
-                i = ReplayInserts(roster, changes, i, missed);
+                // An undone removal puts its lines back where the removal met them in the
+                // file, wherever the other side moved them.
+                i = TakesBack(changes, i, removals) ? PutBack(roster, changes, removals, missed)
+                                                    : ReplayInserts(roster, changes, i, missed);
                 break;
             case RosterChange::Kind::Store:
                 Replay(roster, changes[i], missed);

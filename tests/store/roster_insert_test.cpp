@@ -281,6 +281,12 @@ const auto kRemoveBAndPutBack = [](Roster& roster) {
     roster.Remove(1);
     roster.Insert(1, "B=2");
 };
+const auto kRemoveBCAndPutBack = [](Roster& roster) {
+    const std::size_t lines[] = {1, 2};
+    roster.RemoveAll(lines);
+    const Roster::Insertion back[] = {{1, "B=2"}, {2, "C=3"}};
+    roster.InsertAll(back);
+};
 const auto kStoreNAndRemove = [](Roster& roster) {
     roster.Append("N=5");
     roster.Remove(roster.Count() - 1);
@@ -299,6 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
         UndoneMergeCase{"UndoneDeleteOfALineTheOtherCopyRemovedLeavesItRemoved",
                          "A=1\r\nB=2\r\nC=3\r\n", kRemoveBAndPutBack, "A=1\r\nC=3\r\n",
                          {"A=1", "C=3"}},
+        UndoneMergeCase{"UndoneDeleteOfLinesTheOtherCopyMovedLeavesThemThere",
+                        "A=1\r\nB=2\r\nC=3\r\n", kRemoveBCAndPutBack,
+                        "X=0\r\nA=1\r\nY=0\r\nB=2\r\nC=3\r\n",
+                        {"X=0", "A=1", "Y=0", "B=2", "C=3"}},
         UndoneMergeCase{"UndoneDeleteOfALineTheOtherCopyChangedKeepsItsVersion",
                         "A=1\r\nB=2\r\nC=3\r\n", kRemoveBAndPutBack, "A=1\r\nB=7\r\nC=3\r\n",
                         {"A=1", "B=7", "C=3"}},
