@@ -130,7 +130,7 @@ void RosterSession::Record(RosterStep step) {
 
 void RosterSession::DropOldSteps() {
     const std::size_t bound =
-        std::max(kHistoryBytes, Players() ? Players()->TextSize() : std::size_t{0});
+        std::max(historyBytes_, Players() ? Players()->TextSize() : std::size_t{0});
     std::size_t held = 0;
     for (int i = dropped_; i < history_.count(); ++i) {
         held += static_cast<const StepCommand*>(history_.command(i))->Cost();
@@ -190,24 +190,15 @@ std::size_t RosterSession::StepCount() const {
 
 namespace {
 
-std::vector<Roster::Replacement> ReplacementsOf(const std::vector<std::size_t>& at,
-                                                const LineBuffer& lines) {
-    std::vector<Roster::Replacement> replacements;
-    replacements.reserve(at.size());
+// Each of `lines` with its place, as Roster::ReplaceAll and Roster::InsertAll take them.
+template <class Edit>
+std::vector<Edit> EditsOf(const std::vector<std::size_t>& at, const LineBuffer& lines) {
+    std::vector<Edit> edits;
+    edits.reserve(at.size());
     for (std::size_t k = 0; k < at.size(); ++k) {
-        replacements.push_back({at[k], lines.Line(k)});
+        edits.push_back({at[k], lines.Line(k)});
     }
-    return replacements;
-}
-
-std::vector<Roster::Insertion> InsertionsOf(const std::vector<std::size_t>& at,
-                                            const LineBuffer& lines) {
-    std::vector<Roster::Insertion> insertions;
-    insertions.reserve(at.size());
-    for (std::size_t k = 0; k < at.size(); ++k) {
-        insertions.push_back({at[k], lines.Line(k)});
-    }
-    return insertions;
+    return edits;
 }
 
 }  // namespace
@@ -218,12 +209,13 @@ void RosterSession::Apply(const RosterStep& step, bool forward) {
     const LineBuffer& insertedLines = forward ? step.insertedLines : step.removedLines;
     const LineBuffer& replacedLines = forward ? step.replacedAfter : step.replacedBefore;
     const std::vector<Roster::Replacement> replacements =
-        ReplacementsOf(step.replacedAt, replacedLines);
-    const std::vector<Roster::Insertion> insertions = InsertionsOf(inserted, insertedLines);
+        EditsOf<Roster::Replacement>(step.replacedAt, replacedLines);
+    const std::vector<Roster::Insertion> insertions =
+        EditsOf<Roster::Insertion>(inserted, insertedLines);
     // A step of one kind of change is told as that change is; any other as a roster read anew.
     const bool onlyRemovals = !removed.empty() && inserted.empty() && replacements.empty();
-    const bool onlyOneAppended = removed.empty() && replacements.empty() &&
-                                 inserted.size() == 1 && inserted.front() == Players()->Count();
+    const bool onlyOneAppended = removed.empty() && replacements.empty() && inserted.size() == 1 &&
+                                 inserted.front() == Players()->Count();
     const bool onlyOneReplaced = removed.empty() && inserted.empty() && replacements.size() == 1;
     if (onlyRemovals) {
         RemoveLines(removed);

@@ -57,6 +57,8 @@ public:
 
     // The history.
     static constexpr std::size_t kHistoryBytes = 64u << 20;
+    // The memory the history may hold when the roster is smaller: kHistoryBytes unless set.
+    void SetHistoryBytes(std::size_t bytes) { historyBytes_ = bytes; }
     bool CanUndo() const;
     bool CanRedo() const;
     // The name of the step an undo / a redo would take, e.g. 「山田」の削除; empty for none.
@@ -101,6 +103,7 @@ private:
     bool released_ = false;
     bool journalFailed_ = false;
     QUndoStack history_;
+    std::size_t historyBytes_ = kHistoryBytes;
     // The steps below this index were dropped: their texts are gone and they cannot be undone.
     int dropped_ = 0;
 };

@@ -21,6 +21,7 @@
 #include "app/form1.h"
 #include "app/player_list_window.h"
 #include "app/roster_session.h"
+#include "bench/roster_file.h"
 #include "bench/table_row.h"
 #include "store/player_import.h"
 #include "store/roster.h"
@@ -67,16 +68,8 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const std::string rosterPath =
-        QFile::encodeName(dir.filePath(QStringLiteral("tolvek.txt"))).toStdString();
-    {
-        std::ofstream out(rosterPath, std::ios::binary);
-        for (int i = 0; i < kPlayers; ++i) {
-            out << Line("P", i) << "\r\n";
-        }
-        if (!out) {
-            return Fail("cannot write the roster file");
-        }
+    if (!tolvek::bench::WriteRosterFile(dir, kPlayers, [](int i) { return Line("P", i); })) {
+        return Fail("cannot write the roster file");
     }
     auto form = std::make_unique<tolvek::TForm1>(dir.filePath(QStringLiteral("tolvek")));
     form->show();

@@ -21,6 +21,7 @@
 #include "app/player_list_window.h"
 #include "app/roster_session.h"
 #include "form_fixture.h"
+#include "roster_change_steps.h"
 #include "store/roster.h"
 #include "store/roster_edits.h"
 #include "store/roster_journal.h"
@@ -52,9 +53,22 @@ protected:
         }
         return *form_->PlayerList();
     }
-    QString Announced(QWidget* window) const {
-        return window->findChild<Announcer*>()->Message();
+    // The list, active, with the focus in its table.
+    PlayerListWindow& FocusTable() {
+        PlayerListWindow& list = List();
+        QApplication::setActiveWindow(&list);
+        list.Table->setFocus();
+        return list;
     }
+    // The list's context menu item `name`, the menu opened by the Menu key on the first row.
+    QAction* ListMenuItem(const QString& name) {
+        PlayerListWindow& list = FocusTable();
+        list.Table->setCurrentIndex(list.Model->index(0, 0));
+        QTest::keyClick(list.Table, Qt::Key_Menu);
+        QMenu* menu = ShownPopupMenu();
+        return menu == nullptr ? nullptr : menu->findChild<QAction*>(name);
+    }
+    QString Announced(QWidget* window) const { return window->findChild<Announcer*>()->Message(); }
 
     // This session's journal: every journal beside the roster, joined.
     std::string JournalBytes() const {
@@ -140,18 +154,6 @@ TEST_P(UndoStepTest, UndoGivesBackTheStartAndRedoTheChangeByteForByte) {
     EXPECT_EQ(ReadFile(RosterPath()), kRoster);
 }
 
-void Store(TForm1& form, DialogWatcher&, const QTemporaryDir&) {
-    form.Edit8->setText(QStringLiteral("Dan"));
-    form.Edit4->setText(QStringLiteral("77"));
-    form.Button1->click();
-}
-
-void DeleteFromTheSelector(TForm1& form, DialogWatcher& dialogs, const QTemporaryDir&) {
-    form.ComboBox1->setEditText(QStringLiteral("Bob"));
-    dialogs.Expect(QStringLiteral("はい"));
-    form.findChild<QAction*>(QStringLiteral("DeletePlayerD1"))->trigger();
-}
-
 // Both rows of the list filtered to "n" and sorted by meet, highest first: the second Ann (line
 // 4) above the first (line 0), lines far apart.
 void DeleteScatteredRows(TForm1& form, DialogWatcher& dialogs, const QTemporaryDir&) {
@@ -197,8 +199,8 @@ void Import(TForm1& form, DialogWatcher& dialogs, const QTemporaryDir& dir) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, UndoStepTest,
-    ::testing::Values(StepCase{"StoreByCalculate", Store},
-                      StepCase{"DeleteFromTheSelector", DeleteFromTheSelector},
+    ::testing::Values(StepCase{"StoreByCalculate", StoreByCalculate},
+                      StepCase{"DeleteFromTheSelector", DeleteBobFromTheSelector},
                       StepCase{"DeleteScatteredRowsOfASortedList", DeleteScatteredRows},
                       StepCase{"OverwriteFromTheSelector", OverwriteFromTheSelector},
                       StepCase{"OverwriteFromTheList", OverwriteFromTheList},
@@ -297,17 +299,20 @@ const std::string kOtherCopyRemovedBob =
 
 INSTANTIATE_TEST_SUITE_P(
     Merges, UndoMergeTest,
-    ::testing::Values(
-        MergeCase{"UndoneDeleteWhenAPlayerWasAdded",
-                  [](RosterSession& session) { session.Remove({1}); }, kOtherCopyAddedOne},
-        MergeCase{"UndoneDeleteOfAPlayerTheOtherCopyRemoved",
-                  [](RosterSession& session) { session.Remove({1, 3}); }, kOtherCopyRemovedBob},
-        MergeCase{"UndoneStoreWhenAPlayerWasAdded",
-                  [](RosterSession& session) { session.Append("Dan=1 2 3 4 5"); },
-                  kOtherCopyAddedOne},
-        MergeCase{"UndoneStoreWhenTheLinesMoved",
-                  [](RosterSession& session) { session.Append("Dan=1 2 3 4 5"); },
-                  kOtherCopyMovedBob}),
+    ::testing::Values(MergeCase{"UndoneDeleteWhenAPlayerWasAdded",
+                                [](RosterSession& session) { session.Remove({1}); },
+                                kOtherCopyAddedOne},
+                      MergeCase{"UndoneDeleteOfAPlayerTheOtherCopyRemoved",
+                                [](RosterSession& session) {
+                                    session.Remove({1, 3});
+                                },
+                                kOtherCopyRemovedBob},
+                      MergeCase{"UndoneStoreWhenAPlayerWasAdded",
+                                [](RosterSession& session) { session.Append("Dan=1 2 3 4 5"); },
+                                kOtherCopyAddedOne},
+                      MergeCase{"UndoneStoreWhenTheLinesMoved",
+                                [](RosterSession& session) { session.Append("Dan=1 2 3 4 5"); },
+                                kOtherCopyMovedBob}),
     test_support::RowName());
 
 // --- The commands -----------------------------------------------------------------------------
@@ -316,16 +321,13 @@ INSTANTIATE_TEST_SUITE_P(
 // and Ctrl+Shift+Z and Ctrl+Y delete them again. Each is announced by the step's name.
 TEST_F(UndoTest, CtrlZInTheTableUndoesAndCtrlShiftZAndCtrlYRedo) {
     OpenWithRoster();
-    PlayerListWindow& list = List();
-    QApplication::setActiveWindow(&list);
-    list.Table->setFocus();
+    PlayerListWindow& list = FocusTable();
     list.Table->setCurrentIndex(list.Model->index(1, 0));  // Bob
     dialogs_->Expect(QStringLiteral("はい"));
     QTest::keyClick(list.Table, Qt::Key_Delete);
     const Lines deleted = RosterLines();
     ASSERT_EQ(deleted.size(), 5u);
-    QApplication::setActiveWindow(&list);  // back from the question
-    list.Table->setFocus();
+    FocusTable();  // back from the question
 
     QTest::keyClick(list.Table, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(RosterText(), kRoster);
@@ -358,21 +360,15 @@ TEST_F(UndoTest, CtrlZInTheFilterUndoesItsTextNotTheRoster) {
 
 TEST_F(UndoTest, WithNothingToUndoTheKeySaysSoAndTheItemsAreOff) {
     OpenWithRoster();
-    PlayerListWindow& list = List();
-    QApplication::setActiveWindow(&list);
-    list.Table->setFocus();
+    PlayerListWindow& list = FocusTable();
     QTest::keyClick(list.Table, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(RosterText(), kRoster);
     EXPECT_EQ(Announced(&list), QStringLiteral("元に戻せる変更はありません。"));
-    list.Table->setCurrentIndex(list.Model->index(0, 0));
-    QTest::keyClick(list.Table, Qt::Key_Menu);
-    QMenu* menu = ShownPopupMenu();
-    ASSERT_NE(menu, nullptr);
-    QAction* undo = menu->findChild<QAction*>(QStringLiteral("UndoZ1"));
+    QAction* undo = ListMenuItem(QStringLiteral("UndoZ1"));
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(undo->text(), QStringLiteral("元に戻す(&Z)"));
     EXPECT_FALSE(undo->isEnabled());
-    menu->close();
+    qobject_cast<QMenu*>(undo->parent())->close();
 }
 
 // The list's context menu names the step: an import of 30 players is taken back as one.
@@ -385,20 +381,14 @@ TEST_F(UndoTest, TheListsMenuNamesTheStepItTakes) {
     }
     edits.added.assign(lines.begin(), lines.end());
     Session().Import(edits);
-    PlayerListWindow& list = List();
-    QApplication::setActiveWindow(&list);
-    list.Table->setFocus();
-    list.Table->setCurrentIndex(list.Model->index(0, 0));
-    QTest::keyClick(list.Table, Qt::Key_Menu);
-    QMenu* menu = ShownPopupMenu();
-    ASSERT_NE(menu, nullptr);
-    QAction* undo = menu->findChild<QAction*>(QStringLiteral("UndoZ1"));
+    QAction* undo = ListMenuItem(QStringLiteral("UndoZ1"));
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(undo->text(), QStringLiteral("30 人の読み込みを元に戻す(&Z)"));
+    auto* menu = qobject_cast<QMenu*>(undo->parent());
     menu->setActiveAction(undo);
     QTest::keyClick(menu, Qt::Key_Return);
     EXPECT_EQ(RosterText(), kRoster);
-    EXPECT_EQ(Announced(&list), QStringLiteral("30 人の読み込みを元に戻しました。"));
+    EXPECT_EQ(Announced(form_->PlayerList()), QStringLiteral("30 人の読み込みを元に戻しました。"));
 }
 
 // The selector's menu has both commands, named for the step, with letters no other item there
@@ -461,6 +451,27 @@ TEST_F(UndoTest, TheHistorySurvivesAFailedCloseAndACheckpoint) {
     ASSERT_TRUE(Session().Redo());
     ASSERT_TRUE(Close());
     EXPECT_EQ(ReadFile(RosterPath()), kRoster.substr(kRoster.find('\n') + 1));
+}
+
+// Past its bound the history drops its oldest steps: the newest ones are still taken back, and
+// the key says when nothing is left. The bound is the larger of the set size and the roster's.
+TEST_F(UndoTest, PastItsBoundTheHistoryDropsTheOldestSteps) {
+    OpenWithRoster();
+    Session().SetHistoryBytes(1);        // below the roster's own size: the roster's size bounds it
+    const std::string big(100000, 'x');  // two such steps hold more than the roster
+    Session().Append("Old=" + big);
+    Session().Append("Mid=" + big);
+    Session().Append("New=1 1 1 1 1");
+    EXPECT_EQ(Session().StepCount(), 2u) << "the oldest step stays past the bound";
+    ASSERT_TRUE(Session().Undo());
+    ASSERT_TRUE(Session().Undo());
+    EXPECT_FALSE(Session().CanUndo());
+    EXPECT_EQ(RosterLines().back(), "Old=" + big) << "the oldest step was taken back";
+    PlayerListWindow& list = FocusTable();
+    QTest::keyClick(list.Table, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Announced(&list), QStringLiteral("元に戻せる変更はありません。"));
+    ASSERT_TRUE(Session().Redo());
+    EXPECT_EQ(RosterLines().back(), "Mid=" + big);
 }
 
 }  // namespace
