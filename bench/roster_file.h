@@ -4,12 +4,20 @@
 // that folder reads it.
 
 #include <QFile>
+#include <QtGlobal>
 #include <QTemporaryDir>
 #include <fstream>
 #include <functional>
 #include <string>
 
 namespace tolvek::bench {
+
+// The harnesses draw offscreen unless QT_QPA_PLATFORM names a platform.
+inline void UseOffscreenUnlessTold() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
 
 // Writes `players` lines, line(0) to line(players - 1), each followed by CR LF, as the roster
 // file in `dir`. False when it could not be written.

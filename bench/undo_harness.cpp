@@ -63,9 +63,7 @@ int main(int argc, char* argv[]) {
     using tolvek::bench::Format;
     using tolvek::bench::Holds;
     using tolvek::bench::PrintRow;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    tolvek::bench::UseOffscreenUnlessTold();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     if (!tolvek::bench::WriteRosterFile(dir, kPlayers, [](int i) { return Line("P", i); })) {

@@ -48,16 +48,6 @@ protected:
         QObject::connect(&session, &RosterSession::RosterReset, [note] { note("reset"); });
     }
 
-    // Every journal beside the roster, joined.
-    std::string JournalBytes() const {
-        std::string bytes;
-        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden)) {
-            if (name.contains(QStringLiteral("journal"))) {
-                bytes += ReadFile(dir_.filePath(name).toStdString());
-            }
-        }
-        return bytes;
-    }
 
     std::string journalBefore_;
     std::vector<std::string> heard_;

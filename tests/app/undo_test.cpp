@@ -70,16 +70,6 @@ protected:
     }
     QString Announced(QWidget* window) const { return window->findChild<Announcer*>()->Message(); }
 
-    // This session's journal: every journal beside the roster, joined.
-    std::string JournalBytes() const {
-        std::string bytes;
-        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden)) {
-            if (name.contains(QStringLiteral("journal"))) {
-                bytes += ReadFile(dir_.filePath(name).toStdString());
-            }
-        }
-        return bytes;
-    }
     // What a crash's recovery would make of the file `file` with the journal as it is now.
     Lines Recovered(const std::string& file) const {
         Roster roster;
