@@ -274,8 +274,11 @@ void TForm1::SetClientSize(int width, int height) {
 void TForm1::FormCreate() {
     CheckDataFiles();
     LoadRoster();
-    RecoverJournals();
+    const std::optional<Roster> beforeRecovery = RecoverJournals();
     ListRoster();
+    if (beforeRecovery) {
+        session_->NoteRecovery(*beforeRecovery);  // a recovery the user can take back
+    }
     ApplyWindowSettings();
     LoadTemplate();
 }
@@ -321,8 +324,8 @@ void TForm1::LoadRoster() {
     ReportLoad(files_.LoadRoster(), Files().roster);
 }
 
-void TForm1::RecoverJournals() {
-    const RecoveryReport report = files_.RecoverJournals();
+std::optional<Roster> TForm1::RecoverJournals() {
+    RecoveryReport report = files_.RecoverJournals();
     if (report.error) {
         ReportFailure(*report.error);
     }
@@ -336,7 +339,7 @@ void TForm1::RecoverJournals() {
         ShowNotice(this, message);
     }
     if (report.recovered == 0 && report.keptDamaged.empty()) {
-        return;
+        return std::move(report.before);
     }
     QString message = QStringLiteral(
                           "前回保存されなかった変更を %1 件復元しました。"
@@ -347,6 +350,7 @@ void TForm1::RecoverJournals() {
                        .arg(QString::fromUtf8(kept));
     }
     ShowNotice(this, message);
+    return std::move(report.before);
 }
 
 void TForm1::ReportLoad(const LoadReport& report, const std::string& path) {

@@ -175,7 +175,8 @@ private:
     // Start-up steps; each reports its own failure and the rest still run.
     void CheckDataFiles();
     void LoadRoster();
-    void RecoverJournals();
+    // The roster as it was before journals were recovered; none when none was.
+    std::optional<Roster> RecoverJournals();
     void ListRoster();
     void ApplyWindowSettings();
     void LoadTemplate();
@@ -196,6 +197,10 @@ private:
     std::optional<std::size_t> SelectedPlayer() const;
     QAction* DeletePlayerD1 = nullptr;
     QAction* OverwriteU1 = nullptr;
+    // Undo and redo of roster changes, in the same menu.
+    void CreateHistoryCommands();
+    QAction* UndoRosterZ1 = nullptr;
+    QAction* RedoRosterY1 = nullptr;
 
     // The output box's context menu: the template editor. Its OK writes the file at once, after
     // asking when that would lose what could not be read, or a version saved since it was read.

@@ -467,6 +467,7 @@ void PlayerListWindow::ConnectTable() {
             [this] { ShowSortState(true); });
     ShowSortState(false);
     AddSortCommands();
+    AddHistoryKeys();
 }
 
 std::vector<std::size_t> PlayerListWindow::SelectedLines() const {
@@ -612,7 +613,43 @@ void PlayerListWindow::ShowMenu(const QPoint& position) {
     compare->setObjectName(compareCommand_->objectName());
     compare->setEnabled(selected > 0 || current);
     AddSortMenu(menu);
+    AddHistoryItems(menu);
     menu->popup(Table->viewport()->mapToGlobal(position));
+}
+
+// --- Undo and redo ----------------------------------------------------------------------------
+
+void PlayerListWindow::AddHistoryKeys() {
+    // On the table alone: in the filter box the same keys undo and redo its text. The keys stay
+    // live when there is nothing to take, so that the reason can be spoken.
+    const auto addKeys = [this](const QList<QKeySequence>& keys, void (PlayerListWindow::*run)()) {
+        auto* command = new QAction(Table);
+        command->setShortcuts(keys);
+        command->setShortcutContext(Qt::WidgetShortcut);
+        connect(command, &QAction::triggered, this, run);
+        Table->addAction(command);
+    };
+    addKeys({QKeySequence(Qt::CTRL | Qt::Key_Z)}, &PlayerListWindow::UndoStep);
+    addKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+            &PlayerListWindow::RedoStep);
+}
+
+void PlayerListWindow::AddHistoryItems(QMenu* menu) {
+    menu->addSeparator();
+    QAction* undo = menu->addAction(UndoItemText(session_), this, &PlayerListWindow::UndoStep);
+    undo->setObjectName(QStringLiteral("UndoZ1"));
+    undo->setEnabled(session_.CanUndo());
+    QAction* redo = menu->addAction(RedoItemText(session_), this, &PlayerListWindow::RedoStep);
+    redo->setObjectName(QStringLiteral("RedoY1"));
+    redo->setEnabled(session_.CanRedo());
+}
+
+void PlayerListWindow::UndoStep() {
+    announcer_->Announce(TakeBackStep(session_));
+}
+
+void PlayerListWindow::RedoStep() {
+    announcer_->Announce(MakeStepAgain(session_));
 }
 
 bool PlayerListWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -133,6 +133,11 @@ private:
     void SortBy(int column);
     void ShowSortState(bool announce);
     void TellEncodingChoice(QFileDialog& dialog);
+    // Undo and redo of roster changes: keys on the table, and the context menu's items.
+    void AddHistoryKeys();
+    void AddHistoryItems(QMenu* menu);
+    void UndoStep();
+    void RedoStep();
 
     RosterSession& session_;
     PlayerCommands& commands_;

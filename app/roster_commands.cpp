@@ -27,7 +27,7 @@ namespace tolvek {
 namespace {
 
 bool ConfirmDeletion(QWidget* parent, const QString& question) {
-    // Removing cannot be undone: Enter and Escape keep the player.
+    // Enter and Escape keep the player: a delete is undone only by a command of its own.
     return AskBeforeLoss(parent, QMessageBox::Question, question, QStringLiteral("はい(&Y)"),
                          QStringLiteral("いいえ(&N)"));
 }
@@ -41,6 +41,7 @@ void TForm1::CreateSelectorCommands() {
     OverwriteU1->setObjectName(QStringLiteral("OverwriteU1"));
     connect(DeletePlayerD1, &QAction::triggered, this, &TForm1::DeletePlayer);
     connect(OverwriteU1, &QAction::triggered, this, &TForm1::OverwritePlayer);
+    CreateHistoryCommands();
 
     QLineEdit* text = ComboBox1->lineEdit();
     text->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -74,9 +75,33 @@ void TForm1::ShowSelectorMenu(const QPoint& position) {
     QAction* firstEditingItem = menu->actions().value(0);
     QAction* deleteItem = AddCommandItem(menu, firstEditingItem, DeletePlayerD1);
     QAction* overwriteItem = AddCommandItem(menu, firstEditingItem, OverwriteU1);
+    QAction* undoItem = AddCommandItem(menu, firstEditingItem, UndoRosterZ1);
+    QAction* redoItem = AddCommandItem(menu, firstEditingItem, RedoRosterY1);
     menu->insertSeparator(firstEditingItem);
-    KeepMnemonicsOf(menu, {deleteItem, overwriteItem});  // Undo's U is 能力を上書き保存's
+    // Undo's U is 能力を上書き保存's; the roster's undo and redo take Z and Y, which no
+    // editing item uses.
+    KeepMnemonicsOf(menu, {deleteItem, overwriteItem, undoItem, redoItem});
     menu->popup(text->mapToGlobal(position));
+}
+
+void TForm1::CreateHistoryCommands() {
+    UndoRosterZ1 = new QAction(this);
+    UndoRosterZ1->setObjectName(QStringLiteral("UndoRosterZ1"));
+    RedoRosterY1 = new QAction(this);
+    RedoRosterY1->setObjectName(QStringLiteral("RedoRosterY1"));
+    connect(UndoRosterZ1, &QAction::triggered, this,
+            [this] { announcer_->Announce(TakeBackStep(*session_)); });
+    connect(RedoRosterY1, &QAction::triggered, this,
+            [this] { announcer_->Announce(MakeStepAgain(*session_)); });
+    // The items name the step they take, whenever the history changes.
+    const auto name = [this] {
+        UndoRosterZ1->setText(UndoItemText(*session_));
+        UndoRosterZ1->setEnabled(session_->CanUndo());
+        RedoRosterY1->setText(RedoItemText(*session_));
+        RedoRosterY1->setEnabled(session_->CanRedo());
+    };
+    connect(session_, &RosterSession::HistoryChanged, this, name);
+    name();
 }
 
 std::optional<std::size_t> TForm1::SelectedPlayer() const {

@@ -4,12 +4,21 @@
 // shows it, and tells its listeners once. The player selector's list, the selector itself and
 // the player list follow the roster only by listening, so a new roster command is one call.
 //
+// Each change is also one step of the undo history, which the session alone keeps: an undo or
+// a redo is a change like any other, journaled and told to the listeners, so everything that
+// follows the roster follows it too. The history lasts until the roster is read anew or goes
+// with the close, and holds at most kHistoryBytes or the roster's own size, whichever is
+// larger: past that the oldest steps are dropped.
+//
 // Removals are told twice: before, while every line is still in place (a list model must say
 // which rows go before they go), and after. Appends, new text and a roster read anew are told
 // after the change.
 
 #include <QObject>
 #include <QString>
+#include <QUndoStack>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +28,7 @@
 namespace tolvek {
 
 class SessionFiles;
+struct RosterStep;
 
 class RosterSession : public QObject {
     Q_OBJECT
@@ -38,8 +48,27 @@ public:
     void Import(const ImportEdits& edits);
 
     // The roster was read anew outside the session (start-up, recovered journals, a save that
-    // merged the file's changes): every listener lists it again.
+    // merged the file's changes): every listener lists it again. The undo history goes: its
+    // places belong to the roster before.
     void Reread();
+    // Start-up recovered journals left behind, turning the roster `before` into the current
+    // one: that is one step of the history, so that the user can take the recovery back.
+    void NoteRecovery(const Roster& before);
+
+    // The history.
+    static constexpr std::size_t kHistoryBytes = 64u << 20;
+    // The memory the history may hold when the roster is smaller: kHistoryBytes unless set.
+    void SetHistoryBytes(std::size_t bytes) { historyBytes_ = bytes; }
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // The name of the step an undo / a redo would take, e.g. 「山田」の削除; empty for none.
+    QString UndoName() const;
+    QString RedoName() const;
+    // Take back the last step / make the last step taken back again. False when there is none.
+    bool Undo();
+    bool Redo();
+    // How many steps the history holds now, the dropped ones aside.
+    std::size_t StepCount() const;
     // The roster is about to go with the close: every listener lets go of it.
     void Release();
 
@@ -53,15 +82,39 @@ signals:
     void RosterReset();
     // The journal could not be written: told once per session, with the system's report.
     void JournalFailed(const QString& report);
+    // What an undo or a redo would do changed.
+    void HistoryChanged();
 
 private:
+    class StepCommand;
+    friend class StepCommand;
+
     Roster& Mutable();
     void Journal();
+    // Adds a step made already to the history, dropping old steps past the bound.
+    void Record(RosterStep step);
+    void DropOldSteps();
+    void ForgetHistory();
+    // Makes a step (`forward`) or takes it back, journals it and tells the listeners.
+    void Apply(const RosterStep& step, bool forward);
+    void RemoveLines(const std::vector<std::size_t>& lines);
 
     SessionFiles& files_;
     bool released_ = false;
     bool journalFailed_ = false;
+    QUndoStack history_;
+    std::size_t historyBytes_ = kHistoryBytes;
+    // The steps below this index were dropped: their texts are gone and they cannot be undone.
+    int dropped_ = 0;
 };
+
+// The commands on the history, for every window that offers them: the menu items, naming the
+// step ("「山田」の削除を元に戻す"), and the undo and redo themselves, which return what to
+// announce (the reason, when there is no step to take).
+QString UndoItemText(const RosterSession& session);
+QString RedoItemText(const RosterSession& session);
+QString TakeBackStep(RosterSession& session);
+QString MakeStepAgain(RosterSession& session);
 
 // Where line `line` stands after `removed` (ascending, distinct) went: the removed lines
 // before it no longer count. Meaningless for a removed line itself.

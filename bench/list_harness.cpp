@@ -27,6 +27,7 @@
 #include "app/form1.h"
 #include "app/player_list_window.h"
 #include "bench/japanese_names.h"
+#include "bench/roster_file.h"
 #include "bench/table_row.h"
 #include "common/cp932.h"
 #include "store/roster.h"
@@ -94,21 +95,11 @@ int main(int argc, char* argv[]) {
     using tolvek::bench::Format;
     using tolvek::bench::Holds;
     using tolvek::bench::PrintRow;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    tolvek::bench::UseOffscreenUnlessTold();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const std::string rosterPath =
-        QFile::encodeName(dir.filePath(QStringLiteral("tolvek.txt"))).toStdString();
-    {
-        std::ofstream out(rosterPath, std::ios::binary);
-        for (int i = 0; i < kPlayers; ++i) {
-            out << Line("", i) << "\r\n";
-        }
-        if (!out) {
-            return Fail("cannot write the roster file");
-        }
+    if (!tolvek::bench::WriteRosterFile(dir, kPlayers, [](int i) { return Line("", i); })) {
+        return Fail("cannot write the roster file");
     }
 
     const long beforeKb = StatusKb("VmRSS:");

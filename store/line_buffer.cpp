@@ -53,6 +53,41 @@ void LineBuffer::RemoveAll(std::span<const std::size_t> indices) {
     text_.resize(write);
 }
 
+void LineBuffer::InsertAll(std::span<const std::size_t> indices,
+                           std::span<const std::string_view> lines) {
+    if (indices.empty()) {
+        return;
+    }
+    std::size_t bytes = text_.size();
+    for (const std::string_view line : lines) {
+        bytes += line.size() + 2;
+    }
+    // Built anew in one pass, as ReplaceAll does: one insert at a time would move the rest of
+    // a large roster for each line an undone delete of many rows puts back.
+    std::string text;
+    text.reserve(bytes);
+    std::vector<std::uint64_t> starts;
+    starts.reserve(starts_.size() + indices.size());
+    std::size_t old = 0;  // the next old line
+    for (std::size_t k = 0; k <= indices.size(); ++k) {
+        // The old lines up to the next new one, in one piece.
+        const std::size_t upTo = k < indices.size() ? indices[k] - k : Count();
+        const std::uint64_t from = starts_[old];
+        const std::uint64_t shift = text.size() - from;  // wraps for a shrunken text, harmlessly
+        for (; old < upTo; ++old) {
+            starts.push_back(starts_[old] + shift);
+        }
+        text.append(text_, from, starts_[old] - from);
+        if (k < indices.size()) {
+            starts.push_back(text.size());
+            text.append(lines[k]).append("\r\n");
+        }
+    }
+    starts.push_back(text.size());
+    text_ = std::move(text);
+    starts_ = std::move(starts);
+}
+
 void LineBuffer::Replace(std::size_t index, std::string_view line) {
     const std::uint64_t begin = starts_[index];
     const std::uint64_t oldSize = starts_[index + 1] - begin - 2;

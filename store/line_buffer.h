@@ -30,6 +30,9 @@ public:
     void Remove(std::size_t index);
     // Removes many lines in one pass; the indices ascend.
     void RemoveAll(std::span<const std::size_t> indices);
+    // Puts in many lines in one pass: `lines[k]` becomes line `indices[k]` of the result, as
+    // one insert after another in ascending order would; the indices ascend strictly.
+    void InsertAll(std::span<const std::size_t> indices, std::span<const std::string_view> lines);
     void Replace(std::size_t index, std::string_view line);
     // Replaces many lines in one pass: `lines[k]` becomes the text of line `indices[k]`; the
     // indices ascend.

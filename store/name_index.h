@@ -124,6 +124,34 @@ public:
         }
     }
 
+    // Item `inserted` is new and every item from there on moved up by one; the slots must not
+    // be full. One pass renumbers them, as Remove does; the new item takes its name over from
+    // a later item that had it.
+    template <class NameOf>
+    void Insert(std::size_t inserted, std::string_view name, const NameOf& nameOf) {
+        for (Slot& slot : slots_) {
+            if (slot.item != 0 && slot.item != kRemoved && slot.item - 1 >= inserted) {
+                ++slot.item;
+            }
+        }
+        if (name.empty()) {
+            return;
+        }
+        const std::size_t hash = HashOf(name);
+        const std::uint32_t tag = TagOf(hash);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = hash & mask; slots_[slot].item != 0; slot = (slot + 1) & mask) {
+            Slot& at = slots_[slot];
+            if (at.item != kRemoved && at.tag == tag && nameOf(at.item - 1) == name) {
+                if (at.item - 1 > inserted) {
+                    at.item = static_cast<std::uint32_t>(inserted + 1);
+                }
+                return;
+            }
+        }
+        FirstOrAdd(inserted, name, hash, nameOf);
+    }
+
 private:
     struct Slot {
         std::uint32_t item = 0;  // item + 1; 0 marks an empty slot

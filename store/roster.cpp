@@ -181,6 +181,53 @@ void Roster::ReserveAppends(std::size_t count, std::size_t bytes) {
     }
 }
 
+void Roster::Insert(std::size_t index, std::string_view line) {
+    const Insertion insertion{index, line};
+    InsertAll(std::span(&insertion, 1));
+}
+
+void Roster::InsertAll(std::span<const Insertion> insertions) {
+    if (insertions.empty()) {
+        return;
+    }
+    for (std::size_t k = 0; k < insertions.size(); ++k) {
+        if ((k > 0 && insertions[k].index <= insertions[k - 1].index) ||
+            insertions[k].index > Count() + k) {
+            throw std::invalid_argument("lines are put in out of order or past the end");
+        }
+    }
+    std::size_t bytes = 0;
+    for (const Insertion& insertion : insertions) {
+        bytes += insertion.line.size();
+    }
+    changes_.Reserve(insertions.size(), bytes);
+    for (const Insertion& insertion : insertions) {
+        changes_.AddInsert(insertion.line, insertion.index);
+    }
+    // A line goes into the buffer whose lines it comes before: a line put in between the two
+    // buffers joins the loaded lines, which keeps the text in order either way.
+    std::vector<std::size_t> inLoaded, inAdded;
+    std::vector<std::string_view> loadedLines, addedLines;
+    for (std::size_t k = 0; k < insertions.size(); ++k) {
+        if (insertions[k].index - k <= loaded_.Count()) {
+            inLoaded.push_back(insertions[k].index);
+            loadedLines.push_back(insertions[k].line);
+        } else {
+            inAdded.push_back(insertions[k].index - loaded_.Count() - inLoaded.size());
+            addedLines.push_back(insertions[k].line);
+        }
+    }
+    loaded_.InsertAll(inLoaded, loadedLines);
+    added_.InsertAll(inAdded, addedLines);
+    if (insertions.size() == 1 && !index_.Full()) {
+        // Every later line moved down by one: the index renumbers them without hashing again.
+        const std::size_t index = insertions.front().index;
+        index_.Insert(index, IndexKey(index), [this](std::size_t line) { return IndexKey(line); });
+    } else {
+        Rehash(Count());
+    }
+}
+
 void Roster::Remove(std::size_t index) {
     const std::string key(IndexKey(index));
     changes_.Add(RosterChange::Kind::Remove, Line(index));

@@ -63,6 +63,9 @@ public:
     // followed it is kept byte for byte.
     std::string Text() const;
 
+    // The size of the lines' text, each with its CR LF.
+    std::size_t TextSize() const { return loaded_.Text().size() + added_.Text().size(); }
+
     // True when the loaded text held a NUL byte: the lines end there.
     bool HasUnreadRest() const { return !unread_.empty(); }
 
@@ -75,6 +78,17 @@ public:
     // the name index once and indexes the names in batches: an import of a million players.
     // Returns the index of the first.
     std::size_t AppendAll(std::span<const std::string_view> lines);
+
+    // Puts `line` in at `index` (at most Count()); the lines from there on move down by one.
+    void Insert(std::size_t index, std::string_view line);
+    // Puts each line in at its `index`, as one Insert() after another in ascending order would
+    // (each index is the line's place once all are in), in one pass over the roster. The
+    // indices must ascend strictly; throws std::invalid_argument otherwise.
+    struct Insertion {
+        std::size_t index;
+        std::string_view line;
+    };
+    void InsertAll(std::span<const Insertion> insertions);
 
     // Removes a line; the lines after it move up by one.
     void Remove(std::size_t index);

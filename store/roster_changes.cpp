@@ -7,7 +7,11 @@ RosterChanges::RosterChanges(std::initializer_list<RosterChange> changes)
 
 RosterChanges::RosterChanges(std::span<const RosterChange> changes) {
     for (const RosterChange& change : changes) {
-        Add(change.kind, change.line, change.replacement);
+        if (change.kind == RosterChange::Kind::Insert) {
+            AddInsert(change.line, change.at);
+        } else {
+            Add(change.kind, change.line, change.replacement);
+        }
     }
 }
 
@@ -15,7 +19,8 @@ RosterChangeView RosterChanges::operator[](std::size_t index) const {
     const Entry& entry = entries_[index];
     const std::string_view text = text_;
     return {entry.kind, text.substr(entry.line, entry.replacement - entry.line),
-            text.substr(entry.replacement, End(index) - entry.replacement)};
+            text.substr(entry.replacement, End(index) - entry.replacement),
+            static_cast<std::size_t>(entry.at)};
 }
 
 std::size_t RosterChanges::End(std::size_t index) const {
@@ -24,8 +29,13 @@ std::size_t RosterChanges::End(std::size_t index) const {
 
 void RosterChanges::Add(RosterChange::Kind kind, std::string_view line,
                         std::string_view replacement) {
-    entries_.push_back({text_.size(), text_.size() + line.size(), kind});
+    entries_.push_back({text_.size(), text_.size() + line.size(), 0, kind});
     text_.append(line).append(replacement);
+}
+
+void RosterChanges::AddInsert(std::string_view line, std::size_t at) {
+    entries_.push_back({text_.size(), text_.size() + line.size(), at, RosterChange::Kind::Insert});
+    text_.append(line);
 }
 
 void RosterChanges::Reserve(std::size_t count, std::size_t bytes) {
@@ -42,7 +52,8 @@ std::vector<RosterChange> RosterChanges::Copies() const {
     std::vector<RosterChange> copies;
     for (std::size_t i = 0; i < size(); ++i) {
         const RosterChangeView change = (*this)[i];
-        copies.push_back({change.kind, std::string(change.line), std::string(change.replacement)});
+        copies.push_back({change.kind, std::string(change.line), std::string(change.replacement),
+                          change.at});
     }
     return copies;
 }

@@ -19,10 +19,12 @@ struct RosterChange {
         Store,    // `line` was added at the end
         Remove,   // the line `line` was removed
         Replace,  // the line `line` became `replacement`
+        Insert,   // `line` was put in at position `at`, the lines from there on moving down
     };
     Kind kind = Kind::Store;
     std::string line;
     std::string replacement;  // for Replace only
+    std::size_t at = 0;       // for Insert only
     friend bool operator==(const RosterChange&, const RosterChange&) = default;
 };
 
@@ -31,6 +33,7 @@ struct RosterChangeView {
     RosterChange::Kind kind = RosterChange::Kind::Store;
     std::string_view line;
     std::string_view replacement;
+    std::size_t at = 0;
 };
 
 // Changes in the order they were made, their texts one after another in one buffer, so that an
@@ -46,6 +49,7 @@ public:
     RosterChangeView operator[](std::size_t index) const;
 
     void Add(RosterChange::Kind kind, std::string_view line, std::string_view replacement = {});
+    void AddInsert(std::string_view line, std::size_t at);
     // Makes room for `count` more changes of `bytes` bytes of text together.
     void Reserve(std::size_t count, std::size_t bytes);
     void Clear();
@@ -58,6 +62,7 @@ private:
         std::uint64_t line;         // where the line begins in text_
         std::uint64_t replacement;  // where the replacement begins; it ends where the next
                                     // entry begins
+        std::uint64_t at;           // an insert's position
         RosterChange::Kind kind;
     };
     std::size_t End(std::size_t index) const;

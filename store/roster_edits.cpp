@@ -1,5 +1,6 @@
 #include "store/roster_edits.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -32,7 +33,18 @@ std::optional<std::size_t> FirstIdenticalLine(const Roster& roster, std::string_
     return NextIdenticalLine(roster, line, from);
 }
 
-void Replay(Roster& roster, const RosterChangeView& change) {
+// The removals of a replay that met no line, by text: the other side removed or changed those
+// lines, and an undo that puts one of them back leaves the file's version as it is.
+using MissedRemovals = std::unordered_map<std::string_view, std::size_t>;
+
+// The last run of removals replayed: where in the log, and the line each met in the file
+// before the run (none when it met none).
+struct RemovalRun {
+    std::size_t first = 0, end = 0;
+    std::vector<std::optional<std::size_t>> met;
+};
+
+void Replay(Roster& roster, const RosterChangeView& change, MissedRemovals& missed) {
     using Kind = RosterChange::Kind;
     if (change.kind == Kind::Store) {
         if (!roster.Find(StoredName(change.line))) {
@@ -44,6 +56,8 @@ void Replay(Roster& roster, const RosterChangeView& change) {
     if (change.kind == Kind::Remove) {
         if (line) {
             roster.Remove(*line);
+        } else {
+            ++missed[change.line];
         }
     } else if (line) {
         roster.Replace(*line, change.replacement);
@@ -56,7 +70,8 @@ void Replay(Roster& roster, const RosterChangeView& change) {
 // none depends on another: each meets a line that no earlier one of them met, and looks for a
 // text that no earlier one of them wrote. Returns where the run stopped; at least one change is
 // replayed. One at a time, each overwrite would move the rest of a large roster.
-std::size_t ReplayOverwrites(Roster& roster, const RosterChanges& changes, std::size_t first) {
+std::size_t ReplayOverwrites(Roster& roster, const RosterChanges& changes, std::size_t first,
+                             MissedRemovals& missed) {
     std::vector<Roster::Replacement> run;
     std::unordered_set<std::size_t> met;
     std::unordered_set<std::string_view> written;
@@ -75,7 +90,7 @@ std::size_t ReplayOverwrites(Roster& roster, const RosterChanges& changes, std::
         run.push_back({*line, change.replacement});
     }
     if (run.empty()) {
-        Replay(roster, changes[first]);
+        Replay(roster, changes[first], missed);
         return first + 1;
     }
     roster.ReplaceAll(run);
@@ -87,13 +102,21 @@ std::size_t ReplayOverwrites(Roster& roster, const RosterChanges& changes, std::
 // line identical to it in the roster as it was before the first of them, or none when there
 // are fewer. One at a time, each removal would move the rest of a large roster and index it
 // again.
-std::size_t ReplayRemovals(Roster& roster, const RosterChanges& changes, std::size_t first) {
+std::size_t ReplayRemovals(Roster& roster, const RosterChanges& changes, std::size_t first,
+                           MissedRemovals& missed, RemovalRun& run) {
     std::size_t end = first;
     while (end < changes.size() && changes[end].kind == RosterChange::Kind::Remove) {
         ++end;
     }
+    run = {first, end, {}};
     if (end - first == 1) {
-        Replay(roster, changes[first]);
+        const std::optional<std::size_t> line = FirstIdenticalLine(roster, changes[first].line);
+        run.met.push_back(line);
+        if (line) {
+            roster.Remove(*line);
+        } else {
+            ++missed[changes[first].line];
+        }
         return end;
     }
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -114,26 +137,107 @@ std::size_t ReplayRemovals(Roster& roster, const RosterChanges& changes, std::si
             }
             line = last == kNone ? std::nullopt : std::optional(last);
         }
+        run.met.push_back(line);
         if (line) {
             taken[*line] = true;
             met.push_back(*line);
+        } else {
+            ++missed[text];
         }
     }
     roster.RemoveAllInOrder(met);
     return end;
 }
 
+// True when the inserts from `first` on put back, in the opposite order, exactly the lines of
+// the removals just replayed: the session took that removal back.
+bool TakesBack(const RosterChanges& changes, std::size_t first, const RemovalRun& run) {
+    const std::size_t count = run.end - run.first;
+    if (run.end != first || count == 0 || changes.size() - first < count) {
+        return false;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const RosterChangeView insert = changes[first + k];
+        if (insert.kind != RosterChange::Kind::Insert ||
+            insert.line != changes[run.end - 1 - k].line) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts the lines of the removals just replayed back where those removals met them; those that
+// met none stay out. Returns where the inserts that take the removals back end.
+std::size_t PutBack(Roster& roster, const RosterChanges& changes, const RemovalRun& run,
+                    MissedRemovals& missed) {
+    std::vector<Roster::Insertion> back;
+    for (std::size_t k = 0; k < run.met.size(); ++k) {
+        const std::string_view text = changes[run.first + k].line;
+        if (run.met[k]) {
+            back.push_back({*run.met[k], text});
+        } else if (const auto found = missed.find(text);
+                   found != missed.end() && --found->second == 0) {
+            missed.erase(found);
+        }
+    }
+    // Where each removal met its line, in the file before the removals: put back in ascending
+    // order, each lands there again.
+    std::sort(back.begin(), back.end(),
+              [](const auto& a, const auto& b) { return a.index < b.index; });
+    roster.InsertAll(back);
+    return run.end + (run.end - run.first);
+}
+
+// Replays the inserts that begin at `first` together, in one pass over the roster; returns
+// where they end. Each goes to its position in the session's roster, or at the end when the
+// roster is shorter; one whose line a removal of this replay missed is not put back. An undone
+// delete of many rows puts back each of them: one at a time, each would move the rest of a
+// large roster.
+std::size_t ReplayInserts(Roster& roster, const RosterChanges& changes, std::size_t first,
+                          MissedRemovals& missed) {
+    std::vector<Roster::Insertion> run;
+    std::size_t next = first;
+    for (; next < changes.size() && changes[next].kind == RosterChange::Kind::Insert; ++next) {
+        const RosterChangeView change = changes[next];
+        if (const auto found = missed.find(change.line); found != missed.end()) {
+            if (--found->second == 0) {
+                missed.erase(found);
+            }
+            continue;
+        }
+        const std::size_t at = std::min(change.at, roster.Count() + run.size());
+        if (!run.empty() && at <= run.back().index) {
+            break;  // out of order: the next run takes it
+        }
+        run.push_back({at, change.line});
+    }
+    roster.InsertAll(run);
+    return next;
+}
+
 }  // namespace
 
 void ReplayChanges(Roster& roster, const RosterChanges& changes) {
+    MissedRemovals missed;
+    RemovalRun removals;
     for (std::size_t i = 0; i < changes.size();) {
-        if (changes[i].kind == RosterChange::Kind::Replace) {
-            i = ReplayOverwrites(roster, changes, i);
-        } else if (changes[i].kind == RosterChange::Kind::Remove) {
-            i = ReplayRemovals(roster, changes, i);
-        } else {
-            Replay(roster, changes[i]);
-            ++i;
+        switch (changes[i].kind) {
+            case RosterChange::Kind::Replace:
+                i = ReplayOverwrites(roster, changes, i, missed);
+                break;
+            case RosterChange::Kind::Remove:
+                i = ReplayRemovals(roster, changes, i, missed, removals);
+                break;
+            case RosterChange::Kind::Insert:
+                // An undone removal puts its lines back where the removal met them in the
+                // file, wherever the other side moved them.
+                i = TakesBack(changes, i, removals) ? PutBack(roster, changes, removals, missed)
+                                                    : ReplayInserts(roster, changes, i, missed);
+                break;
+            case RosterChange::Kind::Store:
+                Replay(roster, changes[i], missed);
+                ++i;
+                break;
         }
     }
 }

@@ -11,7 +11,10 @@ namespace {
 using Kind = RosterChange::Kind;
 
 constexpr std::pair<Kind, std::string_view> kKindNames[] = {
-    {Kind::Store, "store"}, {Kind::Remove, "remove"}, {Kind::Replace, "replace"}};
+    {Kind::Store, "store"},
+    {Kind::Remove, "remove"},
+    {Kind::Replace, "replace"},
+    {Kind::Insert, "insert"}};
 // The entry that names a journal taken over, not a change.
 constexpr std::string_view kTakenName = "taken";
 
@@ -19,7 +22,7 @@ constexpr std::string_view kTakenName = "taken";
 struct Entry {
     std::optional<Kind> kind;
     std::string_view line;
-    std::string_view replacement;
+    std::string_view replacement;  // an insert's position, in decimal
 };
 
 std::string_view NameOf(Kind kind) {
@@ -113,6 +116,13 @@ std::optional<Number> Field(std::string_view bytes, std::size_t& at, char end, i
     return value;
 }
 
+// An insert's position, written as a length is: decimal, without leading zeros.
+std::optional<std::size_t> PositionIn(std::string_view digits) {
+    std::size_t at = 0;
+    const std::string text = std::string(digits) + ':';
+    return Field<std::size_t>(text, at, ':', 10);
+}
+
 // The entry that begins at `at`, moving `at` past it; none when the bytes there are not one.
 std::optional<Entry> EntryAt(std::string_view bytes, std::size_t& at) {
     std::size_t p = at;
@@ -137,7 +147,8 @@ std::optional<Entry> EntryAt(std::string_view bytes, std::size_t& at) {
     const std::size_t end = p + *lineSize + *replacementSize;
     if (bytes.substr(end, 2) != "\r\n" ||
         Crc32(replacement, Crc32(line, Crc32(bytes.substr(at, checked - at)))) != *crc ||
-        (kind != Kind::Replace && !replacement.empty())) {
+        (kind != Kind::Replace && kind != Kind::Insert && !replacement.empty()) ||
+        (kind == Kind::Insert && !PositionIn(replacement))) {
         return std::nullopt;
     }
     at = end + 2;
@@ -194,7 +205,13 @@ void AppendJournalEntries(std::string& out, const RosterChanges& changes, std::s
     out.reserve(out.size() + size);
     for (std::size_t i = first; i < changes.size(); ++i) {
         const RosterChangeView change = changes[i];
-        AppendEntry(out, NameOf(change.kind), change.line, change.replacement);
+        if (change.kind == Kind::Insert) {
+            std::string position;
+            AppendDecimal(position, change.at);
+            AppendEntry(out, NameOf(change.kind), change.line, position);
+        } else {
+            AppendEntry(out, NameOf(change.kind), change.line, change.replacement);
+        }
     }
 }
 
@@ -219,7 +236,9 @@ JournalContents ReadJournal(std::string_view bytes) {
         if (!entry) {
             break;
         }
-        if (entry->kind) {
+        if (entry->kind == Kind::Insert) {
+            contents.changes.AddInsert(entry->line, *PositionIn(entry->replacement));
+        } else if (entry->kind) {
             contents.changes.Add(*entry->kind, entry->line, entry->replacement);
         } else {
             contents.taken.emplace_back(entry->line);

@@ -9,8 +9,9 @@
 //
 //   kind SP length SP length SP checksum ":" line replacement CR LF
 //
-// where kind is "store", "remove" or "replace", the two lengths (decimal) are those of the line
-// and of the replacement (empty but for "replace"), and the checksum (eight hexadecimal
+// where kind is "store", "remove", "replace" or "insert", the two lengths (decimal) are those of
+// the line and of the replacement (empty but for "replace"; for "insert", the line's position
+// in the roster, in decimal, written as a length is), and the checksum (eight hexadecimal
 // digits) is the CRC-32 of everything in the entry before it and of the two texts. An entry cut
 // short or holding stray bytes is never taken for a change.
 //

@@ -222,6 +222,9 @@ void SessionFiles::Recover(LockedFile& journal, const std::string& bytes,
     // Journals that the old one took over stay taken: a crash may have left them too.
     taken.insert(taken.end(), contents.taken.begin(), contents.taken.end());
     ReplaceJournal(recovered, std::move(taken));
+    if (!report.before) {
+        report.before = std::move(*roster_);
+    }
     *roster_ = std::move(recovered);
     journal.RemoveName();
     if (kept) {

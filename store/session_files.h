@@ -46,6 +46,8 @@ struct RecoveryReport {
     // shared folder): someone else may have put them there.
     std::vector<std::string> untrusted;
     std::optional<FileError> error;        // a journal found could not be read or taken over
+    // The roster as it was before the first journal was applied; none when none was.
+    std::optional<Roster> before;
 };
 
 // What one write at close did.

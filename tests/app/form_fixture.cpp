@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -145,6 +146,16 @@ void FormTest::HealFiles() {
 
 bool FormTest::Exists(const std::string& path) const {
     return std::filesystem::exists(path);
+}
+
+std::string FormTest::JournalBytes() const {
+    std::string bytes;
+    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden)) {
+        if (name.contains(QStringLiteral("journal"))) {
+            bytes += ReadFile(dir_.filePath(name).toStdString());
+        }
+    }
+    return bytes;
 }
 
 TForm1& FormTest::Open() {

@@ -85,6 +85,8 @@ protected:
     void WriteFile(const std::string& path, const std::string& bytes) const;
     std::string ReadFile(const std::string& path) const;
     bool Exists(const std::string& path) const;
+    // Every recovery journal beside the roster, joined.
+    std::string JournalBytes() const;
     // A fixture file from tests/data/app.
     std::string Fixture(const std::string& name) const;
 

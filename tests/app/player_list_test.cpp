@@ -365,7 +365,8 @@ TEST_F(PlayerListTest, ContextMenuOverwritesTheRowsOwnLineWithTheWindowsValues) 
         captions << action->text();
     }
     EXPECT_EQ(captions, (QStringList{"呼び出す(&R)", "選手を削除(&D)", "能力を上書き保存(&U)",
-                                     "比較(&K)", "並べ替え(&O)"}));
+                                     "比較(&K)", "並べ替え(&O)", "", "元に戻す(&Z)",
+                                     "やり直す(&Y)"}));
     QTest::keyClick(menu, Qt::Key_U);
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     EXPECT_EQ(form_->RosterList()->Line(4), "Ann=5 7 0 0 0");

@@ -106,7 +106,7 @@ protected:
 class SelectorMenuOpeningTest : public SelectorMenuTest,
                                 public ::testing::WithParamInterface<Opening> {};
 
-TEST_P(SelectorMenuOpeningTest, PutsTheTwoCommandsAboveTheEditingItems) {
+TEST_P(SelectorMenuOpeningTest, PutsTheRosterCommandsAboveTheEditingItems) {
     Open();
     Select(QStringLiteral("朝霧ほの 3"));
     QMenu* menu = OpenMenu(GetParam());
@@ -116,15 +116,20 @@ TEST_P(SelectorMenuOpeningTest, PutsTheTwoCommandsAboveTheEditingItems) {
         captions << (action->isSeparator() ? QStringLiteral("--") : action->text());
     }
     // The rest is the text box's own menu, as it stands, except that an item with the letter of
-    // one of the two commands (Undo's U) shows none: the Japanese "元に戻す(&U)" loses its
-    // bracketed letter altogether, an English "&Undo" its underline.
+    // one of the roster's commands (Undo's U) shows none: the Japanese "元に戻す(&U)" loses its
+    // bracketed letter altogether, an English "&Undo" its underline. The roster's own undo and
+    // redo, with nothing to take yet, come after delete and overwrite.
     std::unique_ptr<QMenu> own(Selector()->createStandardContextMenu());
-    QStringList expected{kDelete, kOverwrite, QStringLiteral("--")};
+    const QString undo = QStringLiteral("元に戻す(&Z)");
+    const QString redo = QStringLiteral("やり直す(&Y)");
+    QStringList expected{kDelete, kOverwrite, undo, redo, QStringLiteral("--")};
     for (const QAction* action : own->actions()) {
         QString text = action->isSeparator() ? QStringLiteral("--") : action->text();
         const QKeySequence letter = QKeySequence::mnemonic(text);
         if (!letter.isEmpty() && (letter == QKeySequence::mnemonic(kDelete) ||
-                                  letter == QKeySequence::mnemonic(kOverwrite))) {
+                                  letter == QKeySequence::mnemonic(kOverwrite) ||
+                                  letter == QKeySequence::mnemonic(undo) ||
+                                  letter == QKeySequence::mnemonic(redo))) {
             const qsizetype bracket = text.indexOf(QStringLiteral("(&"));
             if (bracket >= 0) {
                 text.remove(bracket, 4);

@@ -18,6 +18,7 @@
 #include "app/roster_session.h"
 #include "common/cp932.h"
 #include "form_fixture.h"
+#include "roster_change_steps.h"
 #include "support/cases.h"
 
 namespace tolvek::testing {
@@ -47,16 +48,6 @@ protected:
         QObject::connect(&session, &RosterSession::RosterReset, [note] { note("reset"); });
     }
 
-    // Every journal beside the roster, joined.
-    std::string JournalBytes() const {
-        std::string bytes;
-        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden)) {
-            if (name.contains(QStringLiteral("journal"))) {
-                bytes += ReadFile(dir_.filePath(name).toStdString());
-            }
-        }
-        return bytes;
-    }
 
     std::string journalBefore_;
     std::vector<std::string> heard_;
@@ -91,18 +82,6 @@ TEST_P(RosterCommandTest, IsJournaledBeforeTheViewsHearOfItOnce) {
     EXPECT_EQ(form_->RosterList()->Lines().Lines(), shown);
 }
 
-void Store(TForm1& form, DialogWatcher&, const QTemporaryDir&) {
-    form.Edit8->setText(QStringLiteral("Dan"));
-    form.Edit4->setText(QStringLiteral("77"));
-    form.Button1->click();
-}
-
-void DeleteFromTheSelector(TForm1& form, DialogWatcher& dialogs, const QTemporaryDir&) {
-    form.ComboBox1->setEditText(QStringLiteral("Bob"));
-    dialogs.Expect(QStringLiteral("はい"));
-    form.findChild<QAction*>(QStringLiteral("DeletePlayerD1"))->trigger();
-}
-
 void DeleteSeveral(TForm1& form, DialogWatcher& dialogs, const QTemporaryDir&) {
     dialogs.Expect(QStringLiteral("はい"));
     form.DeletePlayers({3, 0}, &form);
@@ -131,8 +110,8 @@ void Import(TForm1& form, DialogWatcher& dialogs, const QTemporaryDir& dir) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, RosterCommandTest,
-    ::testing::Values(CommandCase{"StoreByCalculate", Store, "appended"},
-                      CommandCase{"DeleteFromTheSelector", DeleteFromTheSelector, "removed"},
+    ::testing::Values(CommandCase{"StoreByCalculate", StoreByCalculate, "appended"},
+                      CommandCase{"DeleteFromTheSelector", DeleteBobFromTheSelector, "removed"},
                       CommandCase{"DeleteSeveralFromTheList", DeleteSeveral, "removed"},
                       CommandCase{"OverwriteFromTheList", OverwriteFromTheList, "replaced"},
                       CommandCase{"ImportACsvFile", Import, "reset"}),
