@@ -13,7 +13,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#if TOLVEK_SVG_IMAGES
 #include <QSvgGenerator>
+#endif
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -44,6 +46,10 @@ constexpr int kNameColumn = 0;
 constexpr int kTypeColumn = 1;
 constexpr int kFirstAbilityColumn = 2;
 constexpr int kTotalColumn = kFirstAbilityColumn + kChartAxes;
+
+// A build without Qt's SVG module (the Windows build, made where that module's source is not at
+// hand) saves PNG images only.
+constexpr bool kSvgImages = TOLVEK_SVG_IMAGES;
 
 // The save dialog's choices: the format, at the chart's size or twice it (for print).
 struct ImageChoice {
@@ -88,7 +94,7 @@ QTableWidgetItem* Cell(const QString& text, bool number) {
 // The chart's format when the path names one by its extension; else the dialog's choice.
 ChartImageFormat FormatFor(const QString& path, ChartImageFormat chosen) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("svg")) {
+    if (kSvgImages && suffix == QLatin1String("svg")) {
         return ChartImageFormat::Svg;
     }
     if (suffix == QLatin1String("png")) {
@@ -140,7 +146,8 @@ void ComparisonWindow::CreateTable() {
 void ComparisonWindow::CreateButtons() {
     SaveButton = new QPushButton(QStringLiteral("画像として保存(&S)..."), this);
     SaveButton->setObjectName(QStringLiteral("SaveButton"));
-    SaveButton->setAccessibleDescription(QStringLiteral("図を PNG か SVG の画像に保存します"));
+    SaveButton->setAccessibleDescription(kSvgImages ? QStringLiteral("図を PNG か SVG の画像に保存します")
+                                                    : QStringLiteral("図を PNG の画像に保存します"));
     CopyButton = new QPushButton(QStringLiteral("コピー(&C)"), this);
     CopyButton->setObjectName(QStringLiteral("CopyButton"));
     CopyButton->setAccessibleDescription(
@@ -361,6 +368,7 @@ QByteArray ComparisonWindow::ImageBytes(ChartImageFormat format, int scale) cons
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+#if TOLVEK_SVG_IMAGES
     if (format == ChartImageFormat::Svg) {
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
@@ -371,10 +379,11 @@ QByteArray ComparisonWindow::ImageBytes(ChartImageFormat format, int scale) cons
         QPainter painter(&svg);
         painter.scale(scale, scale);
         Chart->Paint(painter, size);
-    } else {
-        const QImage image = Picture(scale);
-        image.save(&buffer, "PNG");
+        return bytes;
     }
+#endif
+    const QImage image = Picture(scale);
+    image.save(&buffer, "PNG");
     return bytes;
 }
 
@@ -405,7 +414,9 @@ void ComparisonWindow::SaveImage() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     QStringList filters;
     for (const ImageChoice& choice : kImageChoices) {
-        filters << choice.filter;
+        if (kSvgImages || choice.format != ChartImageFormat::Svg) {
+            filters << choice.filter;
+        }
     }
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("png"));
