@@ -37,6 +37,24 @@ std::optional<std::size_t> FirstIdenticalLine(const Roster& roster, std::string_
 // lines, and an undo that puts one of them back leaves the file's version as it is.
 using MissedRemovals = std::unordered_map<std::string_view, std::size_t>;
 
+// The stores of a replay left out because the file already held a player of that name, by
+// text. A later removal of that very line (the session deleted the player it stored, or took
+// the store back) removes what the session put in, which never reached the file: it must not
+// take away the line the other side stored, even when the two are identical.
+using SkippedStores = std::unordered_map<std::string_view, std::size_t>;
+
+// True, and one fewer left, when a removal of `text` meets a store that was left out.
+bool TakeSkippedStore(SkippedStores& skipped, std::string_view text) {
+    const auto found = skipped.find(text);
+    if (found == skipped.end()) {
+        return false;
+    }
+    if (--found->second == 0) {
+        skipped.erase(found);
+    }
+    return true;
+}
+
 // The last run of removals replayed: where in the log, and the line each met in the file
 // before the run (none when it met none).
 struct RemovalRun {
@@ -44,11 +62,14 @@ struct RemovalRun {
     std::vector<std::optional<std::size_t>> met;
 };
 
-void Replay(Roster& roster, const RosterChangeView& change, MissedRemovals& missed) {
+void Replay(Roster& roster, const RosterChangeView& change, MissedRemovals& missed,
+            SkippedStores& skipped) {
     using Kind = RosterChange::Kind;
     if (change.kind == Kind::Store) {
         if (!roster.Find(StoredName(change.line))) {
             roster.Append(change.line);
+        } else {
+            ++skipped[change.line];
         }
         return;
     }
@@ -71,7 +92,7 @@ void Replay(Roster& roster, const RosterChangeView& change, MissedRemovals& miss
 // text that no earlier one of them wrote. Returns where the run stopped; at least one change is
 // replayed. One at a time, each overwrite would move the rest of a large roster.
 std::size_t ReplayOverwrites(Roster& roster, const RosterChanges& changes, std::size_t first,
-                             MissedRemovals& missed) {
+                             MissedRemovals& missed, SkippedStores& skipped) {
     std::vector<Roster::Replacement> run;
     std::unordered_set<std::size_t> met;
     std::unordered_set<std::string_view> written;
@@ -90,7 +111,7 @@ std::size_t ReplayOverwrites(Roster& roster, const RosterChanges& changes, std::
         run.push_back({*line, change.replacement});
     }
     if (run.empty()) {
-        Replay(roster, changes[first], missed);
+        Replay(roster, changes[first], missed, skipped);
         return first + 1;
     }
     roster.ReplaceAll(run);
@@ -103,14 +124,17 @@ std::size_t ReplayOverwrites(Roster& roster, const RosterChanges& changes, std::
 // are fewer. One at a time, each removal would move the rest of a large roster and index it
 // again.
 std::size_t ReplayRemovals(Roster& roster, const RosterChanges& changes, std::size_t first,
-                           MissedRemovals& missed, RemovalRun& run) {
+                           MissedRemovals& missed, SkippedStores& skipped, RemovalRun& run) {
     std::size_t end = first;
     while (end < changes.size() && changes[end].kind == RosterChange::Kind::Remove) {
         ++end;
     }
     run = {first, end, {}};
     if (end - first == 1) {
-        const std::optional<std::size_t> line = FirstIdenticalLine(roster, changes[first].line);
+        const std::optional<std::size_t> line =
+            TakeSkippedStore(skipped, changes[first].line)
+                ? std::nullopt
+                : FirstIdenticalLine(roster, changes[first].line);
         run.met.push_back(line);
         if (line) {
             roster.Remove(*line);
@@ -128,7 +152,9 @@ std::size_t ReplayRemovals(Roster& roster, const RosterChanges& changes, std::si
     std::unordered_map<std::string_view, std::size_t> lastMet;
     for (std::size_t i = first; i < end; ++i) {
         const std::string_view text = changes[i].line;
-        std::optional<std::size_t> line = FirstIdenticalLine(roster, text);
+        const bool leftOut = TakeSkippedStore(skipped, text);
+        std::optional<std::size_t> line =
+            leftOut ? std::nullopt : FirstIdenticalLine(roster, text);
         // Only an earlier removal of the same text takes a line identical to it.
         if (line && taken[*line]) {
             std::size_t& last = lastMet.try_emplace(text, *line).first->second;
@@ -219,14 +245,15 @@ std::size_t ReplayInserts(Roster& roster, const RosterChanges& changes, std::siz
 
 void ReplayChanges(Roster& roster, const RosterChanges& changes) {
     MissedRemovals missed;
+    SkippedStores skipped;
     RemovalRun removals;
     for (std::size_t i = 0; i < changes.size();) {
         switch (changes[i].kind) {
             case RosterChange::Kind::Replace:
-                i = ReplayOverwrites(roster, changes, i, missed);
+                i = ReplayOverwrites(roster, changes, i, missed, skipped);
                 break;
             case RosterChange::Kind::Remove:
-                i = ReplayRemovals(roster, changes, i, missed, removals);
+                i = ReplayRemovals(roster, changes, i, missed, skipped, removals);
                 break;
             case RosterChange::Kind::Insert:
                 // An undone removal puts its lines back where the removal met them in the
@@ -235,7 +262,7 @@ void ReplayChanges(Roster& roster, const RosterChanges& changes) {
                                                     : ReplayInserts(roster, changes, i, missed);
                 break;
             case RosterChange::Kind::Store:
-                Replay(roster, changes[i], missed);
+                Replay(roster, changes[i], missed, skipped);
                 ++i;
                 break;
         }

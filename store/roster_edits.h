@@ -13,7 +13,8 @@ namespace tolvek {
 // the session changed. When the file holds no such line (the other side changed or removed the
 // player), the file's version wins: a removal does nothing, and an overwrite adds its line at
 // the end only when no line of that name is left. A stored player is added at the end unless
-// the file already holds a player of that name. Lines put back by an undone removal (inserts
+// the file already holds a player of that name; a later removal of the line so left out (the
+// session deleted that player, or took the store back) then removes nothing from the file. Lines put back by an undone removal (inserts
 // that put back, in the opposite order, the lines of the removals just before them) go back
 // where those removals met them in the file, so the undone removal leaves the file as it was.
 // Any other line put in goes to the position it had in the session's roster, or at the end when

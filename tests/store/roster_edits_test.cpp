@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -343,7 +344,11 @@ public:
         using Kind = RosterChange::Kind;
         const auto identical = std::find(lines_.begin(), lines_.end(), change.line);
         if (change.kind == Kind::Store) {
-            StoreIfNew(change.line);
+            if (!StoreIfNew(change.line)) {
+                ++skippedStores_[change.line];
+            }
+        } else if (change.kind == Kind::Remove && skippedStores_[change.line] > 0) {
+            --skippedStores_[change.line];  // it removes the store that never reached the file
         } else if (identical == lines_.end()) {
             if (change.kind == Kind::Replace) {
                 StoreIfNew(change.replacement);
@@ -360,14 +365,17 @@ public:
     const std::vector<RosterChange>& Log() const { return log_; }
 
 private:
-    void StoreIfNew(const std::string& line) {
-        if (!test_support::FirstLineNamed(lines_, StoredName(line))) {
-            lines_.push_back(line);
-            log_.push_back(Stored(line));
+    bool StoreIfNew(const std::string& line) {
+        if (test_support::FirstLineNamed(lines_, StoredName(line))) {
+            return false;
         }
+        lines_.push_back(line);
+        log_.push_back(Stored(line));
+        return true;
     }
     std::vector<std::string> lines_;
     std::vector<RosterChange> log_;
+    std::map<std::string, std::size_t> skippedStores_;
 };
 
 // Runs of removals, with lines that repeat in the file and in the removals, removals of lines

@@ -316,6 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "A=1\r\nB=2\r\nM=3\r\n", {"A=1", "B=2", "M=3"}},
         UndoneMergeCase{"UndoneStoreOfANameTheOtherCopyStoredKeepsItsPlayer", "A=1\r\nB=2\r\n",
                         kStoreNAndRemove, "A=1\r\nB=2\r\nN=6\r\n", {"A=1", "B=2", "N=6"}},
+        // The other copy stored the very same line: the session's store never reached the
+        // file, so taking it back must not take the other copy's player away.
+        UndoneMergeCase{"UndoneStoreOfTheLineTheOtherCopyStoredKeepsItsPlayer", "A=1\r\nB=2\r\n",
+                        kStoreNAndRemove, "A=1\r\nB=2\r\nN=5\r\n", {"A=1", "B=2", "N=5"}},
         UndoneMergeCase{"UndoneOverwriteKeepsTheOtherCopysVersion", "A=1\r\nB=2\r\nC=3\r\n",
                         kOverwriteBAndWriteBack, "A=1\r\nB=8\r\nC=3\r\n", {"A=1", "B=8", "C=3"}}),
     test_support::RowName());
