@@ -173,6 +173,22 @@ class PlayerCommandsTest(DesktopTestCase):
         expected = ROSTER.replace(lines(YAMADA), b"", 1)
         self.assertEqual(self.closed_roster(program), expected)
 
+    def test_the_menus_undo_puts_a_removed_player_back_in_its_place_and_redo_removes_it(self):
+        program = self.started()
+        self.select(program, "鈴木")
+        self.remove(program, "鈴木")
+        self.open_menu(program)
+        self.display.key("z")  # 「鈴木」の削除を元に戻す(&Z)
+        program.wait_for_menu_closed()
+        self.open_menu(program)
+        self.display.key("y")  # 「鈴木」の削除をやり直す(&Y)
+        program.wait_for_menu_closed()
+        self.open_menu(program)
+        self.display.key("z")
+        program.wait_for_menu_closed()
+        # Taken back once more: the file is the one read, byte for byte, the line in its place.
+        self.assertEqual(self.closed_roster(program), ROSTER)
+
     def test_overwrite_replaces_type_and_abilities_and_keeps_place_and_name(self):
         program = self.started()
         self.select(program, "鈴木")

@@ -33,6 +33,21 @@ class PlayerListTest(DesktopTestCase):
         self.assertEqual((report["name"], report["type"], report["abilities"]),
                          ("Ann", TYPE_NAMES[1], "100 10 10 10"))
 
+    def test_ctrl_z_in_the_rows_puts_back_the_players_deleted_with_yes(self):
+        program = self.open(roster=ROSTER)
+        window = self.open_list(program)
+        self.display.activate(window)
+        self.display.key("alt+f")
+        self.display.key("Tab")  # from the filter box to the rows
+        self.display.key("Down", "shift+Down")  # the first two rows: Ann and Bob
+        self.display.key("Delete")
+        question = program.wait_for_box()
+        self.display.key("alt+y")
+        wait_until(lambda: program.box_gone(question), "the question to close")
+        self.display.key("ctrl+z")
+        self.assertEqual(program.quit(), 0)
+        self.assertEqual(program.read("tolvek.txt"), ROSTER.replace("\n", "\r\n"))
+
     def test_the_list_reopens_where_and_as_large_as_it_was_left(self):
         program = self.open(roster=ROSTER)
         window = self.open_list(program)
