@@ -27,6 +27,7 @@
 #include "app/path_text.h"
 #include "app/player_commands.h"
 #include "app/roster_session.h"
+#include "app/type_text.h"
 #include "calc/player_type.h"
 #include "common/file_error.h"
 #include "common/file_io.h"
@@ -62,13 +63,6 @@ const std::array<ImageChoice, 4> kImageChoices = {
     ImageChoice{QStringLiteral("PNG 画像、2 倍の大きさ (*.png)"), ChartImageFormat::Png, 2},
     ImageChoice{QStringLiteral("SVG 画像 (*.svg)"), ChartImageFormat::Svg, 1},
     ImageChoice{QStringLiteral("SVG 画像、2 倍の大きさ (*.svg)"), ChartImageFormat::Svg, 2}};
-
-QString TypeText(const std::string& code) {
-    if (const std::optional<int> index = TypeIndexOfCode(code)) {
-        return FromCp932(PlayerTypeAt(*index).reportName);
-    }
-    return FromCp932(code);  // a hand-edited line shows what it holds
-}
 
 // An ability as the table shows it: the field as it stands, and what the chart made of it when
 // that is not the field's value.

@@ -24,6 +24,7 @@
 #include "app/cp932.h"
 #include "app/player_commands.h"
 #include "app/roster_session.h"
+#include "app/type_text.h"
 #include "calc/player_type.h"
 #include "common/integer.h"
 #include "store/roster.h"
@@ -41,13 +42,6 @@ constexpr int kFilterPauseMs = 700;
 
 // What a row whose line is going shows while it goes: no line, so nothing.
 constexpr std::uint32_t kNoLine = 0xFFFFFFFF;
-
-QString TypeText(const std::string& type) {
-    if (const std::optional<int> index = TypeIndexOfCode(type)) {
-        return FromCp932(PlayerTypeAt(*index).reportName);
-    }
-    return FromCp932(type);  // a hand-edited line shows what it holds
-}
 
 QString CellText(const PlayerFields& fields, PlayerColumn column) {
     if (const std::string* ability = AbilityField(fields, column)) {
